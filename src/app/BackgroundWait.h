@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+// Waits without freezing the window: the event loop keeps running (repaints, the log) while the
+// wait lasts. Throws OperationCancelled when the application quits meanwhile.
+namespace BackgroundWait {
+
+// Runs work on a worker thread and returns when it has finished, rethrowing what it threw.
+// abort is called when the application quits, and should make work return soon.
+void run(const std::function<void()> &work, const std::function<void()> &abort = {});
+
+// Lets the given number of milliseconds pass.
+void pause(int milliseconds);
+
+} // namespace BackgroundWait

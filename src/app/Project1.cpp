@@ -1,0 +1,24 @@
+// Vantorel: collects the replies of one forum thread into data.mdb beside the program.
+#include "app/Unit1.h"
+#include "app/UserPrompts.h"
+#include "forum/HttpClient.h"
+#include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    HttpClient http;
+    ADOConnection connection(QStringLiteral("ADOConnection1"));
+    DesktopPrompts prompts;
+    int status;
+    {
+        ADODataSet query(QStringLiteral("ADOQuery1"), &connection);
+        TForm1 form(http, connection, query, prompts, QCoreApplication::applicationFilePath());
+        form.show();
+        status = application.exec();
+    }
+    return status;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What the forum operations read from and send to the forum's pages; all bytes are GBK.
+namespace ForumPages {
+
+// The security question entry that means "no question".
+QString noQuestionText();
+
+// The login form's entries, in order; question and answer only when a question is chosen.
+QList<QByteArray> loginForm(const QString &baseAddress, const QString &user, const QString &password,
+                            int questionIndex, const QString &questionText, const QString &answer);
+QByteArray loginAddress(const QString &baseAddress);
+// The front page shows a sign-out link to a signed-in member.
+bool showsSignedInMember(const QByteArray &frontPage);
+
+// The thread address with every ".html" removed.
+QString withoutHtmlSuffix(const QString &address);
+QByteArray pageAddress(const QString &threadAddress, int pageNo);
+bool isArchivePage(const QByteArray &page);
+QByteArray pageCountText(const QByteArray &page);
+QByteArray openingPoster(const QByteArray &page);
+QString pageCountCaption(const QByteArray &pageCountText);
+
+// The page total written in the page-count caption; throws "'<text>' is not a valid integer value".
+int pageTotal(const QString &caption);
+
+// A decimal number with optional leading blanks and sign, as a 32-bit integer.
+int toInteger(const QString &text);
+
+} // namespace ForumPages

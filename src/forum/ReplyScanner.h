@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <string_view>
+#include <vector>
+
+// Where the scan of a page puts what it finds: the reply being assembled.
+class ReplySink
+{
+public:
+    virtual ~ReplySink() = default;
+    virtual void setName(const QByteArray &name) = 0;
+    virtual void setContent(const QByteArray &content) = 0;
+    virtual void setDate(const QByteArray &date) = 0;
+    // True when name, content and date all hold bytes.
+    virtual bool complete() const = 0;
+    // Stores the complete reply and empties the three parts.
+    virtual void handOver() = 0;
+};
+
+// Lines before this one hold the forum's page head and are never examined.
+constexpr size_t firstReplyLine = 35;
+
+// Scans a page's lines for name, content and date lines, in line order, handing over each complete
+// reply as soon as its last part is found. A content marker on one of the last two lines throws
+// AppError("List index out of bounds (<missing line>)").
+void scanReplies(const std::vector<std::string_view> &lines, ReplySink &sink);

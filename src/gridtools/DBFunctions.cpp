@@ -1,0 +1,304 @@
+#include "gridtools/DBFunctions.h"
+
+#include "common/AppError.h"
+#include "common/Gbk.h"
+#include "store/ADODataSet.h"
+#include "store/DataSet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QPalette>
+#include <cmath>
+
+namespace {
+
+const QChar ascendingMark = QChar(0x25B2);  // ▲
+const QChar descendingMark = QChar(0x25BC); // ▼
+
+// Lets waiting window events through now and then, so a long export keeps the window painted and answering.
+void keepWindowAnswering()
+{
+    static QElapsedTimer sinceLast;
+    if (!sinceLast.isValid() || sinceLast.elapsed() >= 10) {
+        QCoreApplication::processEvents();
+        sinceLast.restart();
+    }
+}
+
+QColor systemColor(int index)
+{
+    const QPalette palette = QApplication::palette();
+    switch (index) {
+    case 0: return palette.color(QPalette::Button);             // scroll bar
+    case 1: return palette.color(QPalette::Window);             // desktop
+    case 2: return palette.color(QPalette::Highlight);          // active caption
+    case 3: return palette.color(QPalette::Mid);                // inactive caption
+    case 4: return palette.color(QPalette::Window);             // menu
+    case 5: return palette.color(QPalette::Base);               // window
+    case 6: return palette.color(QPalette::Shadow);             // window frame
+    case 7: return palette.color(QPalette::WindowText);         // menu text
+    case 8: return palette.color(QPalette::Text);               // window text
+    case 9: return palette.color(QPalette::HighlightedText);    // caption text
+    case 10: case 11: return palette.color(QPalette::Button);   // borders
+    case 12: return palette.color(QPalette::Mid);               // application workspace
+    case 13: return palette.color(QPalette::Highlight);
+    case 14: return palette.color(QPalette::HighlightedText);
+    case 15: return palette.color(QPalette::Button);            // button face
+    case 16: return palette.color(QPalette::Dark);              // button shadow
+    case 17: return palette.color(QPalette::Disabled, QPalette::Text); // grey text
+    case 18: return palette.color(QPalette::ButtonText);
+    case 19: return palette.color(QPalette::Disabled, QPalette::WindowText); // inactive caption text
+    case 20: return palette.color(QPalette::Light);             // button highlight
+    case 21: return palette.color(QPalette::Shadow);            // 3-D dark shadow
+    case 22: return palette.color(QPalette::Midlight);          // 3-D light
+    case 23: return palette.color(QPalette::ToolTipText);
+    case 24: return palette.color(QPalette::ToolTipBase);
+    case 26: return palette.color(QPalette::Link);              // hot-tracked item
+    case 27: case 28: case 29: return palette.color(QPalette::Highlight);
+    case 30: return palette.color(QPalette::Window);            // menu bar
+    default: return QColor(0, 0, 0);
+    }
+}
+
+QByteArray hex2(int value)
+{
+    return QByteArray::number(value & 0xFF, 16).toUpper().rightJustified(2, '0');
+}
+
+QByteArray escaped(const QString &text)
+{
+    QString result = text;
+    result.replace(u'&', QStringLiteral("&AMP;"));
+    result.replace(u'<', QStringLiteral("&LT;"));
+    result.replace(u'>', QStringLiteral("&GT;"));
+    if (result.isEmpty())
+        return "-";
+    return Gbk::encodeForHtml(result);
+}
+
+struct FontTags
+{
+    QByteArray open;
+    QByteArray close;
+};
+
+FontTags fontTags(const GridFont &font)
+{
+    FontTags tags{"<FONT FACE=\"" + Gbk::encodeForHtml(font.font.family()) + "\" COLOR=\"" + ColorToHtml(font.color)
+                      + "\">",
+                  "</FONT>"};
+    const std::pair<bool, const char *> styles[] = {{font.font.bold(), "B"},
+                                                    {font.font.italic(), "I"},
+                                                    {font.font.underline(), "U"},
+                                                    {font.font.strikeOut(), "S"}};
+    for (const auto &[on, tag] : styles) {
+        if (!on)
+            continue;
+        tags.open += '<' + QByteArray(tag) + '>';
+        tags.close.prepend("</" + QByteArray(tag) + '>');
+    }
+    return tags;
+}
+
+// A line break inside a text ends a line of the file there, written as CR LF.
+void appendWithLineBreaks(QByteArray &out, const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+}
+
+int roundHalfToEven(double value)
+{
+    return int(std::nearbyint(value));
+}
+
+} // namespace
+
+void ClearTitleMarks(DBGrid &grid)
+{
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        const QString caption = grid.column(c).titleCaption;
+        if (caption.startsWith(ascendingMark) || caption.startsWith(descendingMark))
+            grid.setTitleCaption(c, caption.mid(1));
+    }
+}
+
+void SortGridByTitle(DBGrid &grid, int column)
+{
+    ClearTitleMarks(grid);
+    if (column < 0 || column >= grid.columnCount())
+        return;
+    DataSet *dataSet = grid.dataSet();
+    const int field = grid.fieldOfColumn(column);
+    if (!dataSet || field < 0)
+        return; // no field to sort by: the marks are cleared only
+    auto *ado = qobject_cast<ADODataSet *>(dataSet);
+    if (!ado)
+        return;
+    const DataSet::FieldInfo info = dataSet->fieldInfo(field);
+    const QString key = info.kind == DataSet::FieldKind::Data ? grid.column(column).fieldName : info.keyFields;
+    const QString current = ado->sort();
+    QString next = key;
+    QChar mark = ascendingMark;
+    if (!current.isEmpty() && !key.isEmpty() && current.contains(key)) {
+        const qsizetype desc = current.indexOf(QStringLiteral("DESC"));
+        if (desc >= 0) {
+            next = current;
+            next.remove(desc, 4);
+        } else {
+            next = current + QStringLiteral(" DESC");
+            mark = descendingMark;
+        }
+    }
+    grid.setTitleCaption(column, mark + grid.column(column).titleCaption);
+    ado->setSort(next);
+}
+
+QByteArray ColorToHtml(ColorValue color)
+{
+    keepWindowAnswering();
+    int red, green, blue;
+    if (color < 0) {
+        const QColor system = systemColor(color & 0xFF);
+        red = system.red();
+        green = system.green();
+        blue = system.blue();
+    } else {
+        red = color & 0xFF;
+        green = (color >> 8) & 0xFF;
+        blue = (color >> 16) & 0xFF;
+    }
+    return '#' + hex2(red) + hex2(green) + hex2(blue);
+}
+
+QByteArray TextToHtml(const QString &text)
+{
+    keepWindowAnswering();
+    return escaped(text);
+}
+
+QByteArray TextToHtml(const QString &text, const GridFont &font)
+{
+    keepWindowAnswering();
+    const FontTags tags = fontTags(font);
+    return tags.open + escaped(text) + tags.close;
+}
+
+bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
+{
+    keepWindowAnswering();
+    DataSet *dataSet = grid.dataSet();
+    if (!dataSet || !dataSet->active())
+        return false;
+
+    // Every way out from here puts the data set back on its record and lets the grid follow it again.
+    struct Restore
+    {
+        DataSet *dataSet;
+        DataSet::Bookmark mark;
+        ~Restore()
+        {
+            try {
+                if (mark >= 0)
+                    dataSet->setBookmark(mark);
+            } catch (const AppError &) {
+                // The record is gone; the grid stays where the walk ended.
+            }
+            dataSet->enableControls();
+        }
+    } restore{dataSet, dataSet->bookmark()};
+    dataSet->disableControls();
+
+    struct Visible
+    {
+        int column;
+        int field;
+        int width;
+    };
+    std::vector<Visible> visible;
+    qint64 total = 0;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        if (!grid.column(c).visible)
+            continue;
+        visible.push_back({c, grid.fieldOfColumn(c), grid.currentColumnWidth(c)});
+        total += visible.back().width;
+    }
+    if (visible.empty())
+        return false;
+    if (total == 0)
+        throw AppError(QStringLiteral("Invalid floating point operation"));
+
+    QByteArray buffer;
+    buffer.reserve(1 << 20);
+    auto flush = [&](bool force) {
+        if (!force && buffer.size() < (1 << 20))
+            return;
+        if (out.write(buffer) != buffer.size())
+            throw AppError(out.errorString());
+        buffer.clear();
+    };
+
+    buffer += "<TABLE BGCOLOR=\"" + ColorToHtml(grid.color()) + "\" BORDER=1 WIDTH=\"100%\">\r\n";
+    if (!caption.isEmpty()) {
+        buffer += "<CAPTION>";
+        appendWithLineBreaks(buffer, TextToHtml(caption));
+        buffer += "</CAPTION>\r\n";
+    }
+
+    // The start of each cell and the font tags around its text are the same on every row.
+    struct Cell
+    {
+        QByteArray opening;
+        GridFont font;
+    };
+    std::vector<Cell> cells;
+    buffer += "<TR>\r\n";
+    for (const Visible &v : visible) {
+        const QByteArray percent =
+            QByteArray::number(roundHalfToEven(double(v.width) / double(total) * 100.0));
+        const QByteArray align = HtmlAlign.at(size_t(grid.columnAlignment(v.column)));
+        buffer += " <TD BGCOLOR=\"" + ColorToHtml(grid.columnTitleColor(v.column)) + "\" ALIGN=" + align + " WIDTH=\""
+            + percent + "%\">";
+        appendWithLineBreaks(buffer, TextToHtml(grid.column(v.column).titleCaption, grid.columnTitleFont(v.column)));
+        buffer += "</TD>\r\n";
+        cells.push_back({" <TD BGCOLOR=\"" + ColorToHtml(grid.columnColor(v.column)) + "\" ALIGN=" + align
+                             + " WIDTH=\"" + percent + "%\">",
+                         grid.columnFont(v.column)});
+    }
+    buffer += "</TR>\r\n";
+
+    std::vector<FontTags> tags;
+    for (const Cell &cell : cells)
+        tags.push_back(fontTags(cell.font));
+
+    dataSet->first();
+    while (!dataSet->eof()) {
+        buffer += "<TR>\r\n";
+        for (size_t i = 0; i < visible.size(); ++i) {
+            keepWindowAnswering();
+            buffer += cells[i].opening;
+            buffer += tags[i].open;
+            const QString text = visible[i].field >= 0 ? dataSet->currentDisplayText(visible[i].field) : QString();
+            appendWithLineBreaks(buffer, escaped(text));
+            buffer += tags[i].close;
+            buffer += "</TD>\r\n";
+        }
+        buffer += "</TR>\r\n";
+        flush(false);
+        dataSet->next();
+    }
+    buffer += "</TABLE>\r\n";
+    flush(true);
+    return true;
+}

@@ -1,0 +1,233 @@
+#include "gridtools/DBGrid.h"
+
+#include "store/DataSet.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+// Serves the grid's columns from the data set's fields, matched by name.
+class GridModel : public QAbstractTableModel
+{
+public:
+    explicit GridModel(DBGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    void attach(DataSet *dataSet)
+    {
+        beginResetModel();
+        if (m_dataSet)
+            disconnect(m_dataSet, nullptr, this, nullptr);
+        m_dataSet = dataSet;
+        if (dataSet) {
+            connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+            connect(dataSet, &QAbstractItemModel::modelReset, this, [this] {
+                mapFields();
+                endResetModel();
+            });
+            connect(dataSet, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+            connect(dataSet, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            connect(dataSet, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+            connect(dataSet, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+        }
+        mapFields();
+        endResetModel();
+    }
+
+    void columnsReset()
+    {
+        beginResetModel();
+        mapFields();
+        endResetModel();
+    }
+
+    void captionChanged(int column) { emit headerDataChanged(Qt::Horizontal, column, column); }
+
+    int fieldOf(int column) const
+    {
+        return column >= 0 && size_t(column) < m_fields.size() ? m_fields[size_t(column)] : -1;
+    }
+
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() || !m_dataSet || !m_dataSet->active() ? 0 : m_dataSet->recordCount();
+    }
+    int columnCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : m_grid->columnCount();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !m_dataSet)
+            return {};
+        const int field = fieldOf(index.column());
+        return field < 0 ? QString() : m_dataSet->displayText(index.row(), field);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_grid->columnCount())
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_grid->column(section).titleCaption;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    void mapFields()
+    {
+        m_fields.assign(size_t(m_grid->columnCount()), -1);
+        if (!m_dataSet || !m_dataSet->active())
+            return;
+        for (int c = 0; c < m_grid->columnCount(); ++c)
+            m_fields[size_t(c)] = m_dataSet->fieldIndex(m_grid->column(c).fieldName);
+    }
+
+    DBGrid *m_grid;
+    QPointer<DataSet> m_dataSet;
+    std::vector<int> m_fields;
+};
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    // Every row has the same height, so a million rows cost nothing to lay out.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
+}
+
+DBGrid::~DBGrid() = default;
+
+void DBGrid::setDataSource(DataSource *source)
+{
+    if (DataSet *old = dataSet())
+        disconnect(old, nullptr, this, nullptr);
+    m_source = source;
+    m_model->attach(dataSet());
+    if (DataSet *current = dataSet())
+        connect(current, &DataSet::currentRowChanged, this, &DBGrid::followCurrentRow);
+}
+
+DataSet *DBGrid::dataSet() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+void DBGrid::setColumns(const std::vector<GridColumn> &columns)
+{
+    m_columns = columns;
+    m_model->columnsReset();
+    for (int c = 0; c < columnCount(); ++c) {
+        setColumnWidth(c, m_columns[size_t(c)].width);
+        setColumnHidden(c, !m_columns[size_t(c)].visible);
+    }
+}
+
+void DBGrid::setTitleCaption(int index, const QString &caption)
+{
+    m_columns.at(size_t(index)).titleCaption = caption;
+    m_model->captionChanged(index);
+}
+
+void DBGrid::setColumnVisible(int index, bool visible)
+{
+    m_columns.at(size_t(index)).visible = visible;
+    setColumnHidden(index, !visible);
+}
+
+int DBGrid::currentColumnWidth(int index) const
+{
+    return horizontalHeader()->sectionSize(index);
+}
+
+void DBGrid::setGridFont(const GridFont &font)
+{
+    m_font = font;
+    setFont(font.font);
+    // Keep the title font: a grid's own font change does not reach its header.
+    horizontalHeader()->setFont(m_titleFont.font);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font.font).height() + 4);
+}
+
+void DBGrid::setTitleFont(const GridFont &font)
+{
+    m_titleFont = font;
+    horizontalHeader()->setFont(font.font);
+}
+
+ColorValue DBGrid::columnColor(int index) const
+{
+    return column(index).color.value_or(m_color);
+}
+
+GridFont DBGrid::columnFont(int index) const
+{
+    return column(index).font.value_or(m_font);
+}
+
+int DBGrid::columnAlignment(int index) const
+{
+    // Text and date fields are left-justified.
+    return column(index).alignment.value_or(AlignLeftJustify);
+}
+
+ColorValue DBGrid::columnTitleColor(int index) const
+{
+    return column(index).titleColor.value_or(m_fixedColor);
+}
+
+GridFont DBGrid::columnTitleFont(int index) const
+{
+    return column(index).titleFont.value_or(m_titleFont);
+}
+
+int DBGrid::fieldOfColumn(int index) const
+{
+    return m_model->fieldOf(index);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        if (currentIndex().isValid())
+            emit deleteRequested();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_following && current.isValid() && current.row() != previous.row())
+        emit rowChosen(current.row());
+}
+
+void DBGrid::followCurrentRow(int row)
+{
+    m_following = true;
+    if (row >= 0 && row < m_model->rowCount({})) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const QModelIndex index = m_model->index(row, column);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_following = false;
+}

@@ -1,0 +1,458 @@
+#include "store/ADODataSet.h"
+
+#include "common/AppError.h"
+#include "store/ADOConnection.h"
+#include "store/DateTimeText.h"
+
+#include <QCollator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr quint32 nullBit = 0x80000000u;
+constexpr quint32 offsetMask = 0x7FFFFFFFu;
+
+QString quotedName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+struct StatementCloser
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+} // namespace
+
+ADODataSet::ADODataSet(QString name, ADOConnection *connection, QObject *parent)
+    : DataSet(std::move(name), parent), m_connection(connection)
+{
+}
+
+ADODataSet::~ADODataSet() = default;
+
+void ADODataSet::raise(const QString &message) const
+{
+    throw AppError(name() + QStringLiteral(": ") + message);
+}
+
+void ADODataSet::checkActive() const
+{
+    if (!m_active)
+        raise(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void ADODataSet::setSql(const QStringList &lines, const QVariantList &parameters)
+{
+    close();
+    m_sql = lines;
+    m_parameters = parameters;
+}
+
+void ADODataSet::setActive(bool value)
+{
+    if (value)
+        open();
+    else
+        close();
+}
+
+void ADODataSet::open()
+{
+    if (m_active)
+        return;
+    m_connection->open();
+    beginResetModel();
+    try {
+        readRows();
+    } catch (...) {
+        clearRows();
+        endResetModel();
+        throw;
+    }
+    m_active = true;
+    endResetModel();
+    setCurrent(recordCount() > 0 ? 0 : -1, recordCount() == 0, true);
+}
+
+void ADODataSet::close()
+{
+    if (!m_active)
+        return;
+    beginResetModel();
+    m_pending.reset();
+    m_insert.reset();
+    m_insertSql.clear();
+    m_sort.clear();
+    clearRows();
+    m_active = false;
+    endResetModel();
+    setCurrent(-1, true);
+}
+
+void ADODataSet::clearRows()
+{
+    m_columns.clear();
+    m_arena.clear();
+    m_arena.shrink_to_fit();
+    m_cellEnd.clear();
+    m_cellEnd.shrink_to_fit();
+    m_order.clear();
+    m_order.shrink_to_fit();
+    m_physicalRows = 0;
+}
+
+void ADODataSet::readRows()
+{
+    sqlite3 *db = m_connection->handle();
+    if (!db)
+        throw AppError(QStringLiteral("The database connection is not open"));
+    const QByteArray text = m_sql.join(u'\n').toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    Statement statement(raw);
+    if (!statement)
+        throw AppError(QStringLiteral("The query text is empty"));
+    for (int i = 0; i < m_parameters.size(); ++i) {
+        const QByteArray value = m_parameters.at(i).toString().toUtf8();
+        sqlite3_bind_text(raw, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
+    const int columnCount = sqlite3_column_count(raw);
+    for (int c = 0; c < columnCount; ++c) {
+        Column column;
+        column.name = QString::fromUtf8(sqlite3_column_name(raw, c));
+        column.baseTable = QString::fromUtf8(sqlite3_column_table_name(raw, c));
+        column.baseName = QString::fromUtf8(sqlite3_column_origin_name(raw, c));
+        const QString declared = QString::fromUtf8(sqlite3_column_decltype(raw, c)).toUpper();
+        column.isDateTime = declared.contains(QStringLiteral("DATE")) || declared.contains(QStringLiteral("TIME"));
+        m_columns.push_back(column);
+    }
+    int status;
+    while ((status = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int c = 0; c < columnCount; ++c) {
+            if (sqlite3_column_type(raw, c) == SQLITE_NULL) {
+                m_cellEnd.push_back(quint32(m_arena.size()) | nullBit);
+                continue;
+            }
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(raw, c));
+            m_arena.append(bytes, size_t(sqlite3_column_bytes(raw, c)));
+            if (m_arena.size() > offsetMask)
+                throw AppError(QStringLiteral("The query result is too large to show"));
+            m_cellEnd.push_back(quint32(m_arena.size()));
+        }
+        m_order.push_back(m_physicalRows++);
+    }
+    if (status != SQLITE_DONE)
+        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+std::optional<std::string_view> ADODataSet::cell(quint32 physicalRow, int column) const
+{
+    const size_t index = size_t(physicalRow) * m_columns.size() + size_t(column);
+    const quint32 end = m_cellEnd[index];
+    if (end & nullBit)
+        return std::nullopt;
+    const quint32 begin = index == 0 ? 0 : (m_cellEnd[index - 1] & offsetMask);
+    return std::string_view(m_arena.data() + begin, end - begin);
+}
+
+void ADODataSet::appendPhysicalRow(const std::vector<std::optional<QString>> &values)
+{
+    for (const auto &value : values) {
+        if (!value) {
+            m_cellEnd.push_back(quint32(m_arena.size()) | nullBit);
+            continue;
+        }
+        const QByteArray bytes = value->toUtf8();
+        m_arena.append(bytes.constData(), size_t(bytes.size()));
+        m_cellEnd.push_back(quint32(m_arena.size()));
+    }
+    ++m_physicalRows;
+}
+
+DataSet::FieldInfo ADODataSet::fieldInfo(int field) const
+{
+    FieldInfo info;
+    info.name = m_columns.at(size_t(field)).name;
+    info.isDateTime = m_columns.at(size_t(field)).isDateTime;
+    return info;
+}
+
+QString ADODataSet::displayText(int row, int field) const
+{
+    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
+        return {};
+    const auto value = cell(m_order[size_t(row)], field);
+    if (!value)
+        return {};
+    const QString text = QString::fromUtf8(value->data(), qsizetype(value->size()));
+    if (!m_columns[size_t(field)].isDateTime)
+        return text;
+    const QDateTime when = DateTimeText::fromStorage(text);
+    return when.isValid() ? DateTimeText::toDisplay(when) : text;
+}
+
+int ADODataSet::positionOf(quint32 physicalRow) const
+{
+    const auto it = std::find(m_order.begin(), m_order.end(), physicalRow);
+    return it == m_order.end() ? -1 : int(it - m_order.begin());
+}
+
+DataSet::Bookmark ADODataSet::bookmark() const
+{
+    return recNo() >= 0 && recNo() < recordCount() ? Bookmark(m_order[size_t(recNo())]) : Bookmark(-1);
+}
+
+void ADODataSet::setBookmark(Bookmark mark)
+{
+    checkActive();
+    const int position = mark >= 0 ? positionOf(quint32(mark)) : -1;
+    if (position < 0)
+        raise(QStringLiteral("Record not found"));
+    beforeMove();
+    setCurrent(position, false);
+}
+
+bool ADODataSet::Pending::anySet() const
+{
+    return std::any_of(storageText.begin(), storageText.end(), [](const auto &v) { return v.has_value(); });
+}
+
+void ADODataSet::beforeMove()
+{
+    if (!m_pending)
+        return;
+    if (m_pending->anySet())
+        post();
+    else
+        m_pending.reset();
+}
+
+void ADODataSet::append()
+{
+    checkActive();
+    beforeMove();
+    Pending pending;
+    pending.storageText.resize(m_columns.size());
+    m_pending = std::move(pending);
+}
+
+void ADODataSet::cancel()
+{
+    m_pending.reset();
+}
+
+QString ADODataSet::baseTable() const
+{
+    for (const Column &column : m_columns) {
+        if (!column.baseTable.isEmpty())
+            return column.baseTable;
+    }
+    return {};
+}
+
+void ADODataSet::post()
+{
+    checkActive();
+    if (!m_pending)
+        return;
+    const QString table = baseTable();
+    if (table.isEmpty())
+        raise(QStringLiteral("Cannot update this query: it reads no table"));
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (!m_pending->storageText[c] || m_columns[c].baseTable != table)
+            continue;
+        names << quotedName(m_columns[c].baseName);
+        marks << QStringLiteral("?");
+        values << *m_pending->storageText[c];
+    }
+    const QString statement = names.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (!m_insert || m_insertSql != statement) {
+        m_insert = std::make_unique<QSqlQuery>(m_connection->database());
+        m_insertSql = statement;
+        if (!m_insert->prepare(statement)) {
+            const QString error = m_insert->lastError().databaseText();
+            m_insert.reset();
+            throw AppError(error);
+        }
+    }
+    for (int i = 0; i < values.size(); ++i)
+        m_insert->bindValue(i, values.at(i));
+    if (!m_insert->exec())
+        throw AppError(m_insert->lastError().databaseText());
+    m_insert->finish();
+
+    const int row = recordCount();
+    beginInsertRows({}, row, row);
+    appendPhysicalRow(m_pending->storageText);
+    m_order.push_back(m_physicalRows - 1);
+    m_pending.reset();
+    endInsertRows();
+    setCurrent(row, false);
+}
+
+void ADODataSet::deleteRecord()
+{
+    checkActive();
+    if (m_pending) {
+        m_pending.reset();
+        return;
+    }
+    const int row = recNo();
+    if (row < 0 || row >= recordCount())
+        raise(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    const QString table = baseTable();
+    const quint32 physical = m_order[size_t(row)];
+    QStringList conditions;
+    QVariantList values;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].baseTable != table)
+            continue;
+        conditions << quotedName(m_columns[c].baseName) + QStringLiteral(" IS ?");
+        const auto value = cell(physical, int(c));
+        values << (value ? QVariant(QString::fromUtf8(value->data(), qsizetype(value->size()))) : QVariant());
+    }
+    if (table.isEmpty() || conditions.isEmpty())
+        raise(QStringLiteral("Cannot update this query: it reads no table"));
+    // The table has no key: remove one row holding exactly the values read.
+    QSqlQuery remove(m_connection->database());
+    remove.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
+                       .arg(quotedName(table), conditions.join(QStringLiteral(" AND "))));
+    for (int i = 0; i < values.size(); ++i)
+        remove.bindValue(i, values.at(i));
+    if (!remove.exec())
+        throw AppError(remove.lastError().databaseText());
+
+    beginRemoveRows({}, row, row);
+    m_order.erase(m_order.begin() + row);
+    endRemoveRows();
+    const int count = recordCount();
+    // Notify even when the position stays: another record stands there now.
+    setCurrent(count == 0 ? -1 : qMin(row, count - 1), count == 0, true);
+}
+
+ADODataSet::Field ADODataSet::fieldByName(const QString &fieldName)
+{
+    const int index = fieldIndex(fieldName);
+    if (index < 0)
+        raise(QStringLiteral("Field '%1' not found").arg(fieldName));
+    return Field(this, index);
+}
+
+void ADODataSet::Field::setAsString(const QString &text)
+{
+    if (!m_owner->m_pending)
+        m_owner->raise(QStringLiteral("Dataset not in edit or insert mode"));
+    m_owner->m_pending->storageText[size_t(m_index)] = text;
+}
+
+void ADODataSet::Field::setAsDateTime(const QDateTime &value)
+{
+    if (!m_owner->m_pending)
+        m_owner->raise(QStringLiteral("Dataset not in edit or insert mode"));
+    m_owner->m_pending->storageText[size_t(m_index)] = DateTimeText::toStorage(value);
+}
+
+QString ADODataSet::Field::displayText() const
+{
+    return m_owner->currentDisplayText(m_index);
+}
+
+void ADODataSet::setSort(const QString &text)
+{
+    checkActive();
+    beforeMove();
+
+    struct Part
+    {
+        int field;
+        bool descending;
+    };
+    std::vector<Part> parts;
+    for (const QString &piece : text.split(u',')) {
+        QStringList words = piece.split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        bool descending = false;
+        if (words.size() > 1 && (words.last().compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0
+                                 || words.last().compare(QStringLiteral("ASC"), Qt::CaseInsensitive) == 0)) {
+            descending = words.takeLast().compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0;
+        }
+        const QString fieldName = words.join(u' ');
+        const int field = fieldIndex(fieldName);
+        if (field < 0)
+            raise(QStringLiteral("Field '%1' not found").arg(fieldName));
+        parts.push_back({field, descending});
+    }
+
+    const qint64 currentMark = bookmark();
+    // Keys per physical row: empty values first, dates by value, texts by Chinese collation with numbers by value.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setNumericMode(true);
+    struct Keys
+    {
+        std::vector<char> empty;
+        std::vector<std::optional<QCollatorSortKey>> text;
+        std::vector<qint64> when;
+    };
+    std::vector<Keys> keys(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p) {
+        Keys &k = keys[p];
+        const bool isDate = m_columns[size_t(parts[p].field)].isDateTime;
+        k.empty.assign(m_physicalRows, 1);
+        if (isDate)
+            k.when.assign(m_physicalRows, 0);
+        else
+            k.text.resize(m_physicalRows);
+        for (quint32 physical : m_order) {
+            const auto value = cell(physical, parts[p].field);
+            if (!value || value->empty())
+                continue;
+            k.empty[physical] = 0;
+            const QString textValue = QString::fromUtf8(value->data(), qsizetype(value->size()));
+            if (isDate) {
+                const QDateTime dt = DateTimeText::fromStorage(textValue);
+                k.when[physical] = dt.isValid() ? dt.toMSecsSinceEpoch() : 0;
+            } else {
+                k.text[physical] = collator.sortKey(textValue);
+            }
+        }
+    }
+    auto compare = [&](quint32 a, quint32 b) {
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const Keys &k = keys[p];
+            int result;
+            if (k.empty[a] || k.empty[b])
+                result = int(!k.empty[a]) - int(!k.empty[b]);
+            else if (!k.when.empty())
+                result = k.when[a] < k.when[b] ? -1 : (k.when[a] > k.when[b] ? 1 : 0);
+            else
+                result = k.text[a]->compare(*k.text[b]);
+            if (result != 0)
+                return parts[p].descending ? result > 0 : result < 0;
+        }
+        return false;
+    };
+
+    beginResetModel();
+    std::sort(m_order.begin(), m_order.end());
+    std::stable_sort(m_order.begin(), m_order.end(), compare);
+    m_sort = text;
+    endResetModel();
+    setCurrent(currentMark >= 0 ? positionOf(quint32(currentMark)) : -1, eof(), true);
+}

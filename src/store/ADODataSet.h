@@ -1,0 +1,113 @@
+#pragma once
+
+#include "store/DataSet.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ADOConnection;
+class QSqlQuery;
+
+// The reply data set: runs its query text once at opening and keeps the rows in memory
+// (a static client-side cursor); appended records are written to the table at once.
+class ADODataSet : public DataSet
+{
+    Q_OBJECT
+
+public:
+    ADODataSet(QString name, ADOConnection *connection, QObject *parent = nullptr);
+    ~ADODataSet() override;
+
+    // The query text; replacing it closes the data set. Parameters are bound in order ('?' in the text).
+    const QStringList &sql() const { return m_sql; }
+    void setSql(const QStringList &lines, const QVariantList &parameters = {});
+
+    void open();
+    void close();
+    void setActive(bool value);
+    bool active() const override { return m_active; }
+
+    // A new, unposted record that will go at the end of the rows.
+    void append();
+    bool hasUnpostedRecord() const { return m_pending.has_value(); }
+    // Writes the unposted record to the table; on failure it stays unposted.
+    void post();
+    // Drops the unposted record unwritten.
+    void cancel();
+    // Removes the current row from the table.
+    void deleteRecord();
+
+    class Field
+    {
+    public:
+        void setAsString(const QString &text);
+        void setAsDateTime(const QDateTime &value);
+        QString displayText() const;
+
+    private:
+        friend class ADODataSet;
+        Field(ADODataSet *owner, int index) : m_owner(owner), m_index(index) {}
+        ADODataSet *m_owner;
+        int m_index;
+    };
+    Field fieldByName(const QString &fieldName);
+
+    // Sort text: a field name, optionally followed by DESC; empty is the order the rows were read in.
+    const QString &sort() const { return m_sort; }
+    void setSort(const QString &text);
+
+    int fieldCount() const override { return int(m_columns.size()); }
+    FieldInfo fieldInfo(int field) const override;
+    int recordCount() const override { return int(m_order.size()); }
+    QString displayText(int row, int field) const override;
+    Bookmark bookmark() const override;
+    void setBookmark(Bookmark mark) override;
+
+protected:
+    void checkActive() const override;
+    void beforeMove() override;
+
+private:
+    struct Column
+    {
+        QString name;
+        QString baseTable;
+        QString baseName;
+        bool isDateTime = false;
+    };
+    struct Pending
+    {
+        std::vector<std::optional<QString>> storageText; // unset fields stay NULL
+        bool anySet() const;
+    };
+
+    [[noreturn]] void raise(const QString &message) const;
+    void readRows();
+    void clearRows();
+    std::optional<std::string_view> cell(quint32 physicalRow, int column) const;
+    void appendPhysicalRow(const std::vector<std::optional<QString>> &values);
+    int positionOf(quint32 physicalRow) const;
+    QString baseTable() const;
+
+    ADOConnection *m_connection;
+    QStringList m_sql;
+    QVariantList m_parameters;
+    bool m_active = false;
+    QString m_sort;
+    std::vector<Column> m_columns;
+    // Cells of every row read or posted, as UTF-8 bytes in one arena; m_cellEnd has one entry per cell
+    // (row-major) with the top bit marking NULL. m_order lists the physical rows in the current order.
+    std::string m_arena;
+    std::vector<quint32> m_cellEnd;
+    std::vector<quint32> m_order;
+    quint32 m_physicalRows = 0;
+    std::optional<Pending> m_pending;
+    std::unique_ptr<QSqlQuery> m_insert; // reused while the same fields are set
+    QString m_insertSql;
+};

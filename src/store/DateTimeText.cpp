@@ -1,0 +1,181 @@
+#include "store/DateTimeText.h"
+
+#include "common/AppError.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace DateTimeText {
+namespace {
+
+class Scanner
+{
+public:
+    explicit Scanner(QStringView text) : m_text(text) {}
+
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos] == u' ')
+            ++m_pos;
+    }
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    qsizetype pos() const { return m_pos; }
+    void setPos(qsizetype pos) { m_pos = pos; }
+
+    // Digits after optional blanks; digitCount tells how many were read.
+    bool number(int &value, int *digitCount = nullptr)
+    {
+        skipBlanks();
+        const qsizetype start = m_pos;
+        qint64 result = 0;
+        while (m_pos < m_text.size() && m_text[m_pos] >= u'0' && m_text[m_pos] <= u'9') {
+            result = result * 10 + (m_text[m_pos].unicode() - u'0');
+            if (result > 99999)
+                return false;
+            ++m_pos;
+        }
+        if (digitCount)
+            *digitCount = int(m_pos - start);
+        value = int(result);
+        return m_pos > start;
+    }
+    bool oneOf(std::initializer_list<char16_t> chars)
+    {
+        skipBlanks();
+        if (atEnd())
+            return false;
+        for (char16_t c : chars) {
+            if (m_text[m_pos] == c) {
+                ++m_pos;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool word(QStringView w)
+    {
+        skipBlanks();
+        if (m_text.mid(m_pos).startsWith(w, Qt::CaseInsensitive)) {
+            m_pos += w.size();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+int windowedYear(int year, int digits, int currentYear)
+{
+    if (digits > 2)
+        return year;
+    const int first = currentYear - 50;
+    int candidate = first - first % 100 + year;
+    if (candidate < first)
+        candidate += 100;
+    return candidate;
+}
+
+bool scanDate(Scanner &s, QDate &date, int currentYear)
+{
+    int a = 0, b = 0, c = 0, digitsA = 0;
+    if (!s.number(a, &digitsA) || !s.oneOf({u'-', u'/'}) || !s.number(b))
+        return false;
+    const qsizetype afterTwo = s.pos();
+    if (s.oneOf({u'-', u'/'}) && s.number(c)) {
+        date = QDate(windowedYear(a, digitsA, currentYear), b, c);
+    } else {
+        // Two numbers are a month and a day of the current year.
+        s.setPos(afterTwo);
+        date = QDate(currentYear, a, b);
+    }
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
+bool scanTime(Scanner &s, QTime &time)
+{
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    if (!s.number(hour) || !s.oneOf({u':'}) || !s.number(minute))
+        return false;
+    if (s.oneOf({u':'})) {
+        if (!s.number(second))
+            return false;
+        const qsizetype beforeMs = s.pos();
+        if (s.oneOf({u'.'}) && !s.number(ms))
+            s.setPos(beforeMs);
+    }
+    if (s.word(u"AM")) {
+        if (hour > 12 || hour == 0)
+            return false;
+        hour %= 12;
+    } else if (s.word(u"PM")) {
+        if (hour > 12 || hour == 0)
+            return false;
+        hour = hour % 12 + 12;
+    }
+    if (hour > 23 || minute > 59 || second > 59 || ms > 999)
+        return false;
+    time = QTime(hour, minute, second, ms);
+    return true;
+}
+
+} // namespace
+
+QDateTime fromReplyText(const QString &text, int currentYear)
+{
+    Scanner s(text);
+    QDate date;
+    QTime time(0, 0);
+    bool ok = false;
+    if (scanDate(s, date, currentYear)) {
+        s.skipBlanks();
+        ok = s.atEnd() || scanTime(s, time);
+    } else {
+        Scanner timeOnly(text);
+        date = QDate(1899, 12, 30);
+        ok = scanTime(timeOnly, time);
+    }
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    return QDateTime(date, time);
+}
+
+QString toStorage(const QDateTime &value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime fromStorage(QStringView text)
+{
+    QDateTime value = QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!value.isValid())
+        value = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!value.isValid()) {
+        const QDate dateOnly = QDate::fromString(text.toString(), QStringLiteral("yyyy-MM-dd"));
+        if (dateOnly.isValid())
+            value = QDateTime(dateOnly, QTime(0, 0));
+    }
+    return value;
+}
+
+QString toDisplay(const QDateTime &value)
+{
+    if (!value.isValid())
+        return {};
+    static const QLocale locale = QLocale::system();
+    static const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    static const QString timeFormat = [] {
+        // Keep the time of day only: the grid shows wall-clock times of the forum.
+        QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+        format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+        return format.trimmed();
+    }();
+    const QString datePart = locale.toString(value.date(), dateFormat);
+    if (value.time() == QTime(0, 0))
+        return datePart;
+    return datePart + u' ' + locale.toString(value.time(), timeFormat);
+}
+
+} // namespace DateTimeText

@@ -1,0 +1,305 @@
+#include "app/ErrorReport.h"
+#include "app/Unit1.h"
+#include "forum/HttpClient.h"
+#include "gridtools/DBGrid.h"
+#include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "support/RecordingPrompts.h"
+#include "support/TempDatabase.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+// Receives the URLs the window asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> db;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<ADOConnection> connection;
+    std::unique_ptr<ADODataSet> query;
+    std::unique_ptr<RecordingPrompts> prompts;
+    std::unique_ptr<TForm1> form;
+
+    void start(TempDatabase::Make make = TempDatabase::Make::WithTable)
+    {
+        db = std::make_unique<TempDatabase>(make);
+        http = std::make_unique<HttpClient>();
+        connection = std::make_unique<ADOConnection>(QStringLiteral("ADOConnection1"));
+        query = std::make_unique<ADODataSet>(QStringLiteral("ADOQuery1"), connection.get());
+        prompts = std::make_unique<RecordingPrompts>();
+        form = std::make_unique<TForm1>(*http, *connection, *query, *prompts, db->programFile());
+    }
+    void showAndActivate()
+    {
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::qWait(20);
+    }
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return form->findChild<T *>(QString::fromLatin1(name));
+    }
+
+private slots:
+    void cleanup()
+    {
+        form.reset();
+        query.reset();
+        connection.reset();
+        http.reset();
+        prompts.reset();
+        db.reset();
+    }
+
+    void controlsStandWhereTheyBelong_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Label7") << "Label7" << QRect(8, 10, 39, 13) << "网址：";
+        QTest::newRow("Edit3") << "Edit3" << QRect(40, 9, 121, 21) << "";
+        QTest::newRow("Label2") << "Label2" << QRect(8, 34, 33, 13) << "用户:";
+        QTest::newRow("Edit1") << "Edit1" << QRect(40, 34, 121, 21) << "";
+        QTest::newRow("Label3") << "Label3" << QRect(8, 58, 33, 13) << "密码:";
+        QTest::newRow("Edit2") << "Edit2" << QRect(40, 58, 121, 21) << "";
+        QTest::newRow("Label4") << "Label4" << QRect(8, 82, 33, 13) << "问题:";
+        QTest::newRow("ComboBox2") << "ComboBox2" << QRect(40, 82, 121, 21) << "无安全问题";
+        QTest::newRow("Label5") << "Label5" << QRect(8, 106, 33, 13) << "答案:";
+        QTest::newRow("Edit4") << "Edit4" << QRect(40, 106, 121, 21) << "";
+        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(40, 130, 75, 25) << "登 录";
+        QTest::newRow("Memo1") << "Memo1" << QRect(2, 160, 165, 296) << "";
+        QTest::newRow("Label1") << "Label1" << QRect(80, 13, 177, 13) << "";
+        QTest::newRow("Label6") << "Label6" << QRect(4, 33, 81, 13) << "统计的网址:";
+        QTest::newRow("Edit5") << "Edit5" << QRect(80, 29, 385, 21) << "";
+        QTest::newRow("BitBtn4") << "BitBtn4" << QRect(80, 56, 75, 25) << "读取页数";
+        QTest::newRow("BitBtn2") << "BitBtn2" << QRect(160, 56, 75, 25) << "开始统计";
+        QTest::newRow("BitBtn6") << "BitBtn6" << QRect(240, 56, 75, 25) << "使用说明";
+        QTest::newRow("BitBtn7") << "BitBtn7" << QRect(320, 56, 75, 25) << "输出网页";
+        QTest::newRow("BitBtn3") << "BitBtn3" << QRect(398, 56, 75, 25) << "BitBtn3";
+        QTest::newRow("DBGrid1") << "DBGrid1" << QRect(8, 88, 481, 337) << "";
+        QTest::newRow("Edit6") << "Edit6" << QRect(368, 120, 121, 21) << "";
+        QTest::newRow("Edit7") << "Edit7" << QRect(368, 144, 121, 21) << "";
+        QTest::newRow("Edit8") << "Edit8" << QRect(368, 168, 121, 21) << "";
+        QTest::newRow("ComboBox1") << "ComboBox1" << QRect(5, 432, 145, 21) << "";
+        QTest::newRow("Edit9") << "Edit9" << QRect(149, 432, 121, 21) << "";
+        QTest::newRow("BitBtn5") << "BitBtn5" << QRect(272, 430, 75, 25) << "查询";
+    }
+    void controlsStandWhereTheyBelong()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        start();
+        showAndActivate();
+        auto *widget = form->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QString shown;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            shown = label->text();
+        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            shown = edit->text();
+        else if (auto *button = qobject_cast<QPushButton *>(widget))
+            shown = button->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            shown = combo->currentText();
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget))
+            shown = memo->toPlainText();
+        QCOMPARE(shown, text);
+    }
+
+    void windowAndInitialState()
+    {
+        start();
+        showAndActivate();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Vantorel"));
+        QCOMPARE(form->size(), QSize(658, 458));
+        QVERIFY(!form->windowIcon().isNull());
+        QCOMPARE(child<QGroupBox>("GroupBox1")->geometry(), QRect(0, 0, 169, 458));
+        QCOMPARE(child<QGroupBox>("GroupBox2")->geometry(), QRect(169, 0, 489, 458));
+        QCOMPARE(form->floorNo(), -1);
+        QCOMPARE(form->pageNo(), 1);
+        QVERIFY(!child<QPushButton>("BitBtn2")->isEnabled());
+        QVERIFY(child<QPushButton>("BitBtn4")->isEnabled());
+        QVERIFY(child<QLineEdit>("Edit5")->isEnabled());
+        for (const char *hidden : {"BitBtn3", "Edit6", "Edit7", "Edit8"})
+            QVERIFY2(!child<QWidget>(hidden)->isVisible(), hidden);
+        QCOMPARE(child<QLineEdit>("Edit2")->echoMode(), QLineEdit::Password);
+        QVERIFY(child<QPlainTextEdit>("Memo1")->isReadOnly());
+        QCOMPARE(child<QComboBox>("ComboBox1")->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>("ComboBox1")->count(), 2);
+        auto *questions = child<QComboBox>("ComboBox2");
+        QStringList items;
+        for (int i = 0; i < questions->count(); ++i)
+            items << questions->itemText(i);
+        QCOMPARE(items, (QStringList{"无安全问题", "我爸爸的出生地", "我妈妈的出生地", "我的小学校名", "我的中学校名",
+                                     "我最喜欢的运动", "我最喜欢的歌曲", "我最喜欢的电影", "我最喜欢的颜色"}));
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>("Edit3"));
+        QCOMPARE(child<QLabel>("Label1")->font().pixelSize(), 13);
+        QVERIFY(child<QLabel>("Label1")->font().bold());
+        QCOMPARE(child<QLineEdit>("Edit3")->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(child<QLineEdit>("Edit3")->font().pixelSize(), 13);
+        QCOMPARE(child<QPushButton>("BitBtn7")->font().pixelSize(), 11);
+    }
+
+    void gridColumns()
+    {
+        start();
+        showAndActivate();
+        auto *grid = child<DBGrid>("DBGrid1");
+        QStringList titles;
+        QList<int> widths;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+            widths << grid->currentColumnWidth(c);
+        }
+        QCOMPARE(titles, (QStringList{"楼层", "用户名", "回复内容", "回复日期"}));
+        QCOMPARE(widths, (QList<int>{50, 90, 200, 110}));
+        QVERIFY(!grid->verticalHeader()->isVisible());
+        QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(grid->showGrid());
+    }
+
+    void tabOrder()
+    {
+        start();
+        showAndActivate();
+        child<QPushButton>("BitBtn2")->setEnabled(true); // so that it takes part
+        QStringList visited;
+        QWidget *w = child<QWidget>("Edit3");
+        for (int i = 0; i < 17; ++i) {
+            visited << w->objectName();
+            w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()
+                   || w->objectName().isEmpty())
+                w = w->nextInFocusChain();
+        }
+        QCOMPARE(visited, (QStringList{"Edit3", "Edit1", "Edit2", "ComboBox2", "Edit4", "Memo1", "BitBtn1", "Edit5",
+                                       "BitBtn4", "BitBtn2", "DBGrid1", "ComboBox1", "Edit9", "BitBtn5", "BitBtn6",
+                                       "BitBtn7", "Edit3"}));
+    }
+
+    void resizingMovesOnlyTheLogAndTheRightGroup()
+    {
+        start();
+        showAndActivate();
+        form->resize(800, 600);
+        QTRY_COMPARE(child<QGroupBox>("GroupBox1")->geometry(), QRect(0, 0, 169, 600));
+        QCOMPARE(child<QGroupBox>("GroupBox2")->geometry(), QRect(169, 0, 631, 600));
+        QCOMPARE(child<QWidget>("Memo1")->geometry(), QRect(2, 600 - 2 - 296, 165, 296));
+        QCOMPARE(child<QWidget>("DBGrid1")->geometry(), QRect(8, 88, 481, 337));
+        QCOMPARE(child<QWidget>("Edit1")->geometry(), QRect(40, 34, 121, 21));
+    }
+
+    void firstActivationOpensTheReplies()
+    {
+        start();
+        db->addReply("楼主", "张三", "你好", "2008-05-06 12:30:00");
+        showAndActivate();
+        QTRY_VERIFY(query->active());
+        QCOMPARE(child<DBGrid>("DBGrid1")->model()->rowCount(), 1);
+        QCOMPARE(child<DBGrid>("DBGrid1")->model()->index(0, 1).data().toString(), QStringLiteral("张三"));
+        QVERIFY(prompts->shown.empty());
+    }
+
+    void startingWithoutTheDatabaseReportsOnceAndStays()
+    {
+        start(TempDatabase::Make::NoFile);
+        showAndActivate();
+        QTRY_COMPARE(prompts->texts("error").size(), 1);
+        QVERIFY(prompts->texts("error").first().contains(QStringLiteral("unable to open")));
+        QCOMPARE(prompts->shown.front().caption, QStringLiteral("Vantorel")); // the program file's name
+        QVERIFY(form->isVisible());
+        QVERIFY(!query->active());
+        QCOMPARE(child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
+        form->activateWindow();
+        QTest::qWait(50);
+        QCOMPARE(prompts->texts("error").size(), 1);
+        QVERIFY(!QFile::exists(db->path()));
+    }
+
+    void ctrlDeleteAsksAndDeletes()
+    {
+        start();
+        db->addReply("楼主", "a", "x", "2008-05-06 12:30:00");
+        db->addReply("1楼", "b", "y", "2008-05-06 12:31:00");
+        showAndActivate();
+        QTRY_VERIFY(query->active());
+        auto *grid = child<DBGrid>("DBGrid1");
+        grid->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+        QCOMPARE(query->recNo(), 1);
+        prompts->confirmAnswer = false;
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(prompts->texts("confirm"), QStringList{QStringLiteral("Delete record?")});
+        QCOMPARE(db->rows().size(), 2);
+        prompts->confirmAnswer = true;
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(db->rows(), QStringList{QStringLiteral("楼主|a|x|2008-05-06 12:30:00")});
+        QCOMPARE(grid->model()->rowCount(), 1);
+    }
+
+    void instructionsButtonOpensTheHomeSitePage()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        start();
+        showAndActivate();
+        QTest::mouseClick(child<QPushButton>("BitBtn6"), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(catcher.urls.size(), 1);
+        QVERIFY(catcher.urls.first().toString().endsWith(QStringLiteral("/article.asp?id=34")));
+        QVERIFY(prompts->shown.empty());
+    }
+
+    void errorReportText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Host not found" << "Host not found.";
+        QTest::newRow("full stop") << "Read timed out." << "Read timed out.";
+        QTest::newRow("exclamation") << "失败!" << "失败!";
+        QTest::newRow("parenthesis") << "List index out of bounds (40)" << "List index out of bounds (40)";
+        QTest::newRow("digit") << "code 7" << "code 7.";
+        QTest::newRow("Chinese") << "错误" << "错误.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorReportText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorReport::withFullStop(message), shown);
+    }
+
+    void applicationTitleFromTheProgramFile()
+    {
+        QCOMPARE(ErrorReport::applicationTitle(QStringLiteral("/opt/x/Vantorel")), QStringLiteral("Vantorel"));
+        QCOMPARE(ErrorReport::applicationTitle(QStringLiteral("/opt/x/PROJECT1.EXE")), QStringLiteral("Project1"));
+        QCOMPARE(ErrorReport::applicationTitle(QStringLiteral("/opt/x/my.tool.bin")), QStringLiteral("my"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -1,0 +1,287 @@
+#include "common/AppError.h"
+#include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "store/ReplySchema.h"
+#include "support/TempDatabase.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QString errorOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+} // namespace
+
+class TestADODataSet : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> db;
+    std::unique_ptr<ADOConnection> connection;
+    std::unique_ptr<ADODataSet> query;
+
+    void openOn(TempDatabase::Make make = TempDatabase::Make::WithTable)
+    {
+        query.reset();
+        connection.reset();
+        db = std::make_unique<TempDatabase>(make);
+        connection = std::make_unique<ADOConnection>(QStringLiteral("test"));
+        connection->setDatabaseFile(db->path());
+        query = std::make_unique<ADODataSet>(QStringLiteral("ADOQuery1"), connection.get());
+        query->setSql({QStringLiteral("select * from data")});
+    }
+
+    QStringList column(int field) const
+    {
+        QStringList values;
+        for (int row = 0; row < query->recordCount(); ++row)
+            values << query->displayText(row, field);
+        return values;
+    }
+
+    void seedUsers(const QStringList &users)
+    {
+        int floor = 0;
+        for (const QString &user : users)
+            db->addReply(ReplySchema::floorLabel(floor++), user, QStringLiteral("c"), QStringLiteral("2008-05-06 12:00:00"));
+    }
+
+private slots:
+    void init() { openOn(); }
+    void cleanup()
+    {
+        query.reset();
+        connection.reset();
+        db.reset();
+    }
+
+    void opensRowsOfTheTableAndPassesTheModelTester()
+    {
+        seedUsers({QStringLiteral("张三"), QStringLiteral("李四")});
+        QAbstractItemModelTester tester(query.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        query->open();
+        QVERIFY(query->active());
+        QCOMPARE(query->recordCount(), 2);
+        QCOMPARE(query->fieldCount(), 4);
+        QCOMPARE(query->fieldInfo(1).name, ReplySchema::userColumn);
+        QVERIFY(query->fieldInfo(3).isDateTime);
+        QCOMPARE(query->recNo(), 0);
+        QCOMPARE(column(1), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        query->close();
+        QVERIFY(!query->active());
+        QCOMPARE(query->recordCount(), 0);
+    }
+
+    void firstNextAndEof()
+    {
+        query->open();
+        query->first();
+        QVERIFY(query->eof()); // empty result
+        query->close();
+        seedUsers({QStringLiteral("a"), QStringLiteral("b")});
+        query->open();
+        query->first();
+        QVERIFY(!query->eof());
+        query->next();
+        QCOMPARE(query->recNo(), 1);
+        QVERIFY(!query->eof());
+        query->next();
+        QVERIFY(query->eof());
+        QCOMPARE(query->recNo(), 1);
+    }
+
+    void openingFailuresLeaveItClosed_data()
+    {
+        QTest::addColumn<int>("make");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("no file") << int(TempDatabase::Make::NoFile) << "unable to open";
+        QTest::newRow("no table") << int(TempDatabase::Make::Empty) << "no such table: data";
+    }
+    void openingFailuresLeaveItClosed()
+    {
+        QFETCH(int, make);
+        QFETCH(QString, errorPart);
+        openOn(TempDatabase::Make(make));
+        QVERIFY2(errorOf([&] { query->open(); }).contains(errorPart), qPrintable(errorOf([&] { query->open(); })));
+        QVERIFY(!query->active());
+        QVERIFY(!QFile::exists(db->path()) || make != int(TempDatabase::Make::NoFile)); // never created
+    }
+
+    void closedDataSetErrorsCarryTheName()
+    {
+        const QString closed = QStringLiteral("ADOQuery1: Cannot perform this operation on a closed dataset");
+        QCOMPARE(errorOf([&] { query->append(); }), closed);
+        QCOMPARE(errorOf([&] { query->first(); }), closed);
+        QCOMPARE(errorOf([&] { query->next(); }), closed);
+        QCOMPARE(errorOf([&] { query->setSort(QStringLiteral("用户名")); }), closed);
+    }
+
+    void missingColumnErrorCarriesTheName()
+    {
+        db->exec({QStringLiteral("DROP TABLE data"),
+                  QStringLiteral("CREATE TABLE data (\"楼层\" TEXT, \"用户名\" TEXT, \"回复内容\" TEXT)")});
+        query->open();
+        query->append();
+        QCOMPARE(errorOf([&] { query->fieldByName(ReplySchema::dateColumn); }),
+                 QStringLiteral("ADOQuery1: Field '回复日期' not found"));
+    }
+
+    void postWritesAtOnceAndShowsTheNewRowAsCurrent()
+    {
+        seedUsers({QStringLiteral("a")});
+        query->open();
+        QSignalSpy inserted(query.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy current(query.get(), &DataSet::currentRowChanged);
+        query->append();
+        query->fieldByName(ReplySchema::floorColumn).setAsString(QStringLiteral("1楼"));
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("王五"));
+        query->fieldByName(ReplySchema::dateColumn).setAsDateTime(QDateTime(QDate(2008, 5, 6), QTime(12, 30)));
+        query->post();
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(query->recNo(), 1);
+        QCOMPARE(current.last().at(0).toInt(), 1);
+        // Another connection sees it at once; the unset content stays NULL.
+        QCOMPARE(db->rows().last(), QStringLiteral("1楼|王五||2008-05-06 12:30:00"));
+    }
+
+    void unpostedRecordRules()
+    {
+        query->open();
+        // A record with nothing set is dropped by the next append.
+        query->append();
+        query->append();
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("x"));
+        QCOMPARE(db->rows().size(), 0);
+        // A record with a field set is written by the next move.
+        query->first();
+        QCOMPARE(db->rows(), QStringList{QStringLiteral("|x||")});
+        QVERIFY(!query->hasUnpostedRecord());
+        // Closing drops an unposted record unwritten.
+        query->append();
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("y"));
+        query->close();
+        QCOMPARE(db->rows().size(), 1);
+        // Cancelling drops it as well.
+        query->open();
+        query->append();
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("z"));
+        query->cancel();
+        query->append();
+        QCOMPARE(db->rows().size(), 1);
+    }
+
+    void refusedPostKeepsTheRecordUnposted()
+    {
+        query->open();
+        db->exec({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON data BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+        query->append();
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("x"));
+        QCOMPARE(errorOf([&] { query->post(); }), QStringLiteral("refused"));
+        QVERIFY(query->hasUnpostedRecord());
+        QCOMPARE(errorOf([&] { query->append(); }), QStringLiteral("refused"));
+        QCOMPARE(query->recordCount(), 0);
+    }
+
+    void sortCycleKeepsTheCurrentRow()
+    {
+        seedUsers({QStringLiteral("b"), QStringLiteral("10楼"), QString(), QStringLiteral("a"), QStringLiteral("2楼")});
+        query->open();
+        query->first();
+        query->next(); // "10楼"
+        const int user = query->fieldIndex(ReplySchema::userColumn);
+        query->setSort(QStringLiteral("用户名"));
+        QCOMPARE(column(user), (QStringList{QString(), QStringLiteral("2楼"), QStringLiteral("10楼"), QStringLiteral("a"),
+                                            QStringLiteral("b")}));
+        QCOMPARE(query->currentDisplayText(user), QStringLiteral("10楼"));
+        query->setSort(QStringLiteral("用户名 DESC"));
+        QCOMPARE(column(user).first(), QStringLiteral("b"));
+        QCOMPARE(column(user).last(), QString());
+        QCOMPARE(query->currentDisplayText(user), QStringLiteral("10楼"));
+        query->setSort(QStringLiteral("用户名 "));
+        QCOMPARE(column(user).at(1), QStringLiteral("2楼"));
+        QCOMPARE(query->sort(), QStringLiteral("用户名 "));
+        query->setSort(QString());
+        QCOMPARE(column(user).first(), QStringLiteral("b")); // the order the rows were read in
+        QCOMPARE(errorOf([&] { query->setSort(QStringLiteral("nothing")); }), QStringLiteral("ADOQuery1: Field 'nothing' not found"));
+        query->close();
+        QCOMPARE(query->sort(), QString());
+    }
+
+    void sortByChineseNamesAndDates()
+    {
+        db->addReply(QStringLiteral("楼主"), QStringLiteral("赵"), QString(), QStringLiteral("2008-05-07 00:00:00"));
+        db->addReply(QStringLiteral("1楼"), QStringLiteral("阿"), QString(), QStringLiteral("2008-05-06 09:00:00"));
+        db->addReply(QStringLiteral("2楼"), QStringLiteral("李"), QString(), QStringLiteral("2008-05-06 10:00:00"));
+        query->open();
+        const int user = query->fieldIndex(ReplySchema::userColumn);
+        const int floor = query->fieldIndex(ReplySchema::floorColumn);
+        query->setSort(QStringLiteral("用户名"));
+        QCOMPARE(column(user), (QStringList{QStringLiteral("阿"), QStringLiteral("李"), QStringLiteral("赵")}));
+        query->setSort(QStringLiteral("回复日期"));
+        QCOMPARE(column(floor), (QStringList{QStringLiteral("1楼"), QStringLiteral("2楼"), QStringLiteral("楼主")}));
+    }
+
+    void bookmarkGoesBackToTheRecord()
+    {
+        seedUsers({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        query->open();
+        query->next();
+        const auto mark = query->bookmark();
+        query->setSort(QStringLiteral("用户名 DESC"));
+        query->first();
+        query->setBookmark(mark);
+        QCOMPARE(query->currentDisplayText(1), QStringLiteral("b"));
+    }
+
+    void nestedDisableAndEnable()
+    {
+        seedUsers({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        query->open();
+        QSignalSpy current(query.get(), &DataSet::currentRowChanged);
+        query->disableControls();
+        query->disableControls();
+        query->next();
+        query->enableControls();
+        query->next();
+        QCOMPARE(current.count(), 0);
+        query->enableControls();
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.last().at(0).toInt(), 2);
+    }
+
+    void deleteRemovesOneMatchingRow()
+    {
+        seedUsers({QStringLiteral("a"), QStringLiteral("b")});
+        db->addReply(QStringLiteral("1楼"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("2008-05-06 12:00:00"));
+        query->open();
+        query->next();
+        query->deleteRecord();
+        QCOMPARE(query->recordCount(), 2);
+        QCOMPARE(db->rows(), (QStringList{QStringLiteral("楼主|a|c|2008-05-06 12:00:00"),
+                                          QStringLiteral("1楼|b|c|2008-05-06 12:00:00")}));
+    }
+
+    void datesShowInTheSystemFormat()
+    {
+        db->addReply(QStringLiteral("楼主"), QStringLiteral("a"), QString(), QStringLiteral("2008-05-06 00:00:00"));
+        db->addReply(QStringLiteral("1楼"), QStringLiteral("b"), QString(), QString());
+        query->open();
+        QCOMPARE(query->displayText(0, 3), QLocale::system().toString(QDate(2008, 5, 6), QLocale::ShortFormat));
+        QCOMPARE(query->displayText(1, 3), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestADODataSet)
+#include "test_adodataset.moc"

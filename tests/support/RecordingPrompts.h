@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/UserPrompts.h"
+
+#include <QStringList>
+#include <deque>
+
+// Answers the window's boxes and dialogs without showing anything, and remembers what was asked.
+class RecordingPrompts : public UserPrompts
+{
+public:
+    struct Shown
+    {
+        QString kind; // "error", "warning", "confirm", "save"
+        QString caption;
+        QString text;
+    };
+
+    void showError(QWidget *, const QString &caption, const QString &text) override
+    {
+        shown.push_back({QStringLiteral("error"), caption, text});
+    }
+    void showWarning(QWidget *, const QString &caption, const QString &text) override
+    {
+        shown.push_back({QStringLiteral("warning"), caption, text});
+    }
+    bool confirm(QWidget *, const QString &text) override
+    {
+        shown.push_back({QStringLiteral("confirm"), QString(), text});
+        return confirmAnswer;
+    }
+    std::optional<QString> saveFileName(QWidget *, const QString &filter, const QString &defaultName) override
+    {
+        shown.push_back({QStringLiteral("save"), filter, defaultName});
+        if (saveAnswers.empty())
+            return std::nullopt;
+        const auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+
+    QStringList texts(const QString &kind) const
+    {
+        QStringList result;
+        for (const Shown &s : shown) {
+            if (s.kind == kind)
+                result << s.text;
+        }
+        return result;
+    }
+
+    std::vector<Shown> shown;
+    bool confirmAnswer = true;
+    std::deque<std::optional<QString>> saveAnswers;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A reply database file in a temporary folder, made with the same schema the build uses.
+class TempDatabase
+{
+public:
+    enum class Make { WithTable, Empty, NoFile };
+    explicit TempDatabase(Make make = Make::WithTable);
+
+    QString folder() const { return m_dir.path(); }
+    QString path() const { return m_dir.filePath(QStringLiteral("data.mdb")); }
+    // A path of a program file in the same folder (the program finds its database beside it).
+    QString programFile() const { return m_dir.filePath(QStringLiteral("Vantorel")); }
+
+    // Runs statements on the file through a connection of its own (as another program would).
+    void exec(const QStringList &statements) const;
+    void addReply(const QString &floor, const QString &user, const QString &content, const QString &date) const;
+    // Every row as "floor|user|content|date", in rowid order.
+    QStringList rows() const;
+
+private:
+    QTemporaryDir m_dir;
+};
