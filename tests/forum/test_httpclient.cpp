@@ -1,0 +1,243 @@
+#include "common/AppError.h"
+#include "forum/HttpClient.h"
+#include "support/RawHttpServer.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+Q_DECLARE_METATYPE(RawHttpServer::Reply)
+
+namespace {
+
+QString errorOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+RawHttpServer::Reply ok(const QByteArray &body = "ok", const QList<QByteArray> &headers = {})
+{
+    return RawHttpServer::response("HTTP/1.1 200 OK", headers, body);
+}
+
+QByteArray requestLine(const QByteArray &request)
+{
+    return request.left(request.indexOf("\r\n"));
+}
+
+QList<QByteArray> headerLines(const QByteArray &request)
+{
+    const QByteArray head = request.left(request.indexOf("\r\n\r\n"));
+    QList<QByteArray> lines = head.split('\n');
+    lines.removeFirst();
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+QByteArray header(const QByteArray &request, const QByteArray &name)
+{
+    for (const QByteArray &line : headerLines(request)) {
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
+QByteArray bodyOf(const QByteArray &request)
+{
+    return request.mid(request.indexOf("\r\n\r\n") + 4);
+}
+
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formBody_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("five entries") << QList<QByteArray>{"forward=", "jumpurl=http://f.example.org/index.php", "step=2",
+                                                           "pwuser=张三", "pwpwd=a b&c"}
+                                      << QByteArray("forward=&jumpurl=http%3A%2F%2Ff%2Eexample%2Eorg%2Findex%2Ephp&step=2&"
+                                                    "pwuser=%E5%BC%A0%E4%B8%89&pwpwd=a+b%26c&");
+        QTest::newRow("seven entries") << QList<QByteArray>{"forward=", "jumpurl=x", "step=2", "pwuser=u", "pwpwd=p",
+                                                            "question=8", "answer="}
+                                       << QByteArray("forward=&jumpurl=x&step=2&pwuser=u&pwpwd=p&question=8&answer=&");
+        QTest::newRow("one entry goes alone") << QList<QByteArray>{"a=1 2"} << QByteArray("a=1+2");
+        QTest::newRow("names as they are") << QList<QByteArray>{"a b=~", "c="} << QByteArray("a b=%7E&c=&");
+    }
+    void formBody()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QByteArray, body);
+        QCOMPARE(HttpClient::encodeFormBody(lines), body);
+    }
+
+    void headersAndVersions()
+    {
+        RawHttpServer server([](const QByteArray &, int) { return ok(); });
+        HttpClient http;
+        http.get(server.url("/read/1_1.html?x=1"));
+        http.post(server.url("/login.php?"), {"pwuser=u", "pwpwd=p"});
+        http.get(server.url("/index.php"));
+        const QList<QByteArray> requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+
+        QCOMPARE(requestLine(requests[0]), QByteArray("GET /read/1_1.html?x=1 HTTP/1.1"));
+        QCOMPARE(header(requests[0], "Connection"), QByteArray());
+        QCOMPARE(header(requests[0], "Content-Type"), QByteArray("text/html"));
+        QCOMPARE(header(requests[0], "Accept"), QByteArray("text/html, */*"));
+        QCOMPARE(header(requests[0], "User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+        QCOMPARE(header(requests[0], "Host"), "127.0.0.1:" + QByteArray::number(server.port()));
+
+        QCOMPARE(requestLine(requests[1]), QByteArray("POST /login.php? HTTP/1.0"));
+        QCOMPARE(header(requests[1], "Connection"), QByteArray("keep-alive"));
+        QCOMPARE(header(requests[1], "Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(header(requests[1], "Content-Length"), QByteArray("17"));
+        QCOMPARE(bodyOf(requests[1]), QByteArray("pwuser=u&pwpwd=p&"));
+        QVERIFY(header(requests[1], "Expect").isEmpty());
+
+        QCOMPARE(requestLine(requests[2]), QByteArray("GET /index.php HTTP/1.1"));
+        QCOMPARE(header(requests[2], "Connection"), QByteArray("keep-alive"));
+        QCOMPARE(header(requests[2], "Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    }
+
+    void getsShareOneConnectionAndAPostOpensItsOwn()
+    {
+        RawHttpServer server([](const QByteArray &, int) { return ok(); });
+        HttpClient http;
+        for (int i = 0; i < 5; ++i)
+            http.get(server.url("/p"));
+        QCOMPARE(server.connections(), 1);
+        http.post(server.url("/login.php?"), {"a=1"});
+        QCOMPARE(server.connections(), 2);
+    }
+
+    void bodyComesBackUnchanged()
+    {
+        const QByteArray gbk = QByteArray::fromHex("c2a5d6f70d0a00ff");
+        RawHttpServer server([&](const QByteArray &, int) { return ok(gbk); });
+        HttpClient http;
+        QCOMPARE(http.get(server.url()), gbk);
+        RawHttpServer empty([&](const QByteArray &, int) { return ok(QByteArray()); });
+        QCOMPARE(http.get(empty.url()), QByteArray());
+    }
+
+    void cookiesFromTheLoginGoWithLaterRequestsToTheirHostOnly()
+    {
+        RawHttpServer server([](const QByteArray &request, int) {
+            if (request.startsWith("POST"))
+                return ok("in", {"Set-Cookie: session=abc; path=/"});
+            return ok();
+        });
+        HttpClient http;
+        http.post(server.url("/login.php?"), {"pwuser=u"});
+        http.get(server.url("/read/1_1.html"));
+        // The same server under another host name is another host for the cookie.
+        http.get("http://localhost:" + QByteArray::number(server.port()) + "/read/1_1.html");
+        const QList<QByteArray> requests = server.requests();
+        QCOMPARE(header(requests[1], "Cookie"), QByteArray("session=abc"));
+        QCOMPARE(header(requests[2], "Cookie"), QByteArray());
+    }
+
+    void cookiesOfErrorResponsesAreKept()
+    {
+        RawHttpServer server([](const QByteArray &, int index) {
+            if (index == 0)
+                return RawHttpServer::response("HTTP/1.1 404 Not Found", {"Set-Cookie: seen=1; path=/"}, "no");
+            return ok();
+        });
+        HttpClient http;
+        QCOMPARE(errorOf([&] { http.get(server.url("/missing")); }), QStringLiteral("HTTP/1.1 404 Not Found"));
+        http.get(server.url("/next"));
+        QCOMPARE(header(server.requests()[1], "Cookie"), QByteArray("seen=1"));
+    }
+
+    void redirectsAreFollowedWithTheirCookies()
+    {
+        RawHttpServer server([](const QByteArray &request, int) {
+            if (requestLine(request).contains("/login.php"))
+                return RawHttpServer::response("HTTP/1.1 302 Found", {"Location: /welcome", "Set-Cookie: s=1; path=/"});
+            if (requestLine(request).contains("/welcome"))
+                return RawHttpServer::response("HTTP/1.1 200 OK", {"Location: done"}, "again");
+            return ok("final");
+        });
+        HttpClient http;
+        QCOMPARE(http.post(server.url("/login.php?"), {"a=1", "b=2"}), QByteArray("final"));
+        const QList<QByteArray> requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requestLine(requests[1]), QByteArray("POST /welcome HTTP/1.0"));
+        QCOMPARE(bodyOf(requests[1]), QByteArray("a=1&b=2&"));
+        QCOMPARE(header(requests[1], "Cookie"), QByteArray("s=1"));
+        QCOMPARE(requestLine(requests[2]), QByteArray("POST /done HTTP/1.0"));
+    }
+
+    void theFifteenthRedirectEndsTheCallWithoutABody()
+    {
+        RawHttpServer server([](const QByteArray &, int index) {
+            return RawHttpServer::response("HTTP/1.1 302 Found", {"Location: /r" + QByteArray::number(index)}, "body");
+        });
+        HttpClient http;
+        QCOMPARE(http.get(server.url("/start")), QByteArray());
+        QCOMPARE(server.requests().size(), 15);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<RawHttpServer::Reply>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("error status") << RawHttpServer::response("HTTP/1.1 404 Not Found", {}, "gone")
+                                      << "HTTP/1.1 404 Not Found";
+        QTest::newRow("server error") << RawHttpServer::response("HTTP/1.0 500 Internal Server Error")
+                                      << "HTTP/1.0 500 Internal Server Error";
+        QTest::newRow("closed mid-response")
+            << RawHttpServer::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", true}
+            << "Connection Closed Gracefully.";
+        QTest::newRow("closed before answering") << RawHttpServer::Reply{"", true} << "Connection Closed Gracefully.";
+        QTest::newRow("stalled") << RawHttpServer::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nsh", false, true}
+                                 << "Read timed out.";
+    }
+    void errors()
+    {
+        QFETCH(RawHttpServer::Reply, reply);
+        QFETCH(QString, error);
+        RawHttpServer server([&](const QByteArray &, int) { return reply; });
+        HttpClient http;
+        http.setReadTimeoutSeconds(1);
+        QCOMPARE(errorOf([&] { http.get(server.url("/x")); }), error);
+    }
+
+    void refusedConnection()
+    {
+        quint16 port;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        HttpClient http;
+        QCOMPARE(errorOf([&] { http.get("http://127.0.0.1:" + QByteArray::number(port) + "/"); }),
+                 QStringLiteral("Socket Error # 10061\r\nConnection refused."));
+    }
+
+    void addressWithoutScheme()
+    {
+        HttpClient http;
+        QCOMPARE(errorOf([&] { http.get("read/1_1.html"); }), QStringLiteral("Socket Error # 11001\r\nHost not found."));
+        RawHttpServer server([](const QByteArray &, int) { return ok(); });
+        http.get(server.url("/a/b.html"));
+        http.get("read/1_1.html");
+        QCOMPARE(requestLine(server.requests().last()), QByteArray("GET /read/1_1.html HTTP/1.1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_httpclient.moc"

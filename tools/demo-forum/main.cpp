@@ -1,0 +1,269 @@
+// A small forum on 127.0.0.1 for trying Vantorel end to end: a front page, a login at "login.php?" that sets
+// a session cookie, and threads as GBK archive pages at /read/<thread>_<page>.html.
+#include "common/Gbk.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+struct Settings
+{
+    int pages = 3;
+    int repliesPerPage = 10;
+    int delayMs = 0;
+    int failPage = 0;
+    int failCount = 0;
+    QString user = QStringLiteral("demo");
+    QString password = QStringLiteral("demo");
+};
+
+const QStringList userNames{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
+                            QStringLiteral("赵六"), QStringLiteral("小明"), QStringLiteral("alice")};
+
+QString archivePage(int thread, int page, int pages, int repliesPerPage)
+{
+    QStringList lines;
+    lines << QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">")
+          << QStringLiteral("<html>") << QStringLiteral("<head>")
+          << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">")
+          << QStringLiteral("<title>演示论坛 - 帖子 %1 - 第 %2 页</title>").arg(thread).arg(page)
+          << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("body { font-size: 12px; }")
+          << QStringLiteral(".smalltxt { color: #666; }") << QStringLiteral(".tpc_content { padding: 4px; }")
+          << QStringLiteral("</style>") << QStringLiteral("</head>") << QStringLiteral("<body>")
+          << QStringLiteral("<div class=\"head\">")
+          << QStringLiteral("查看完整版本: <a href=\"../read.php?tid=%1\">演示帖子</a>").arg(thread)
+          << QStringLiteral("</div>");
+    QString pageLinks;
+    for (int p = 1; p <= pages; ++p)
+        pageLinks += QStringLiteral(" <a href=\"%1_%2.html\">%2</a>").arg(thread).arg(p);
+    lines << QStringLiteral("<div class=\"pages\">Pages: (  %1 total)</div><div>%2</div>").arg(pages).arg(pageLinks);
+    while (lines.size() < 40)
+        lines << QStringLiteral("<!-- 页面头部 -->");
+    lines << QStringLiteral("<table width=\"100%\" cellspacing=\"1\" cellpadding=\"3\">");
+    for (int r = 0; r < repliesPerPage; ++r) {
+        const int floor = (page - 1) * repliesPerPage + r;
+        const QString user = userNames.at(floor % userNames.size());
+        const int minutes = floor % 60;
+        const int hours = 8 + (floor / 60) % 12;
+        lines << QStringLiteral("<tr class=\"tr1\">")
+              << QStringLiteral("<td><b>%1</b></td>").arg(user)
+              << QStringLiteral("<td align=\"right\" class=\"smalltxt\">2008-05-06 %1:%2</td>")
+                     .arg(hours, 2, 10, QLatin1Char('0'))
+                     .arg(minutes, 2, 10, QLatin1Char('0'))
+              << QStringLiteral("</tr>") << QStringLiteral("<tr>")
+              << QStringLiteral("<td colspan=\"2\" class=\"tpc_content\">") << QStringLiteral("<br>")
+              << QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor)
+              << QStringLiteral("</td>") << QStringLiteral("</tr>");
+    }
+    lines << QStringLiteral("</table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+class DemoForum : public QObject
+{
+public:
+    explicit DemoForum(Settings settings) : m_settings(std::move(settings))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+    }
+    bool listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    struct Response
+    {
+        QByteArray status = "200 OK";
+        QList<QByteArray> headers;
+        QByteArray body;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++m_connections;
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void readFrom(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            const QList<QByteArray> headLines = buffer.left(headEnd).split('\n');
+            qsizetype bodyLength = 0;
+            QByteArray cookie;
+            bool keepAlive = headLines.value(0).trimmed().endsWith("HTTP/1.1");
+            for (const QByteArray &raw : headLines.mid(1)) {
+                const QByteArray line = raw.trimmed();
+                const QByteArray lower = line.toLower();
+                if (lower.startsWith("content-length:"))
+                    bodyLength = line.mid(15).trimmed().toLongLong();
+                else if (lower.startsWith("cookie:"))
+                    cookie = line.mid(7).trimmed();
+                else if (lower.startsWith("connection:"))
+                    keepAlive = lower.contains("keep-alive");
+            }
+            if (buffer.size() < headEnd + 4 + bodyLength)
+                return;
+            const QList<QByteArray> requestLine = headLines.value(0).trimmed().split(' ');
+            const QByteArray body = buffer.mid(headEnd + 4, bodyLength);
+            buffer.remove(0, headEnd + 4 + bodyLength);
+            const Response response = handle(requestLine.value(0), requestLine.value(1), cookie, body);
+            send(socket, response, keepAlive);
+            if (!keepAlive)
+                return;
+        }
+    }
+
+    void send(QTcpSocket *socket, const Response &response, bool keepAlive)
+    {
+        QByteArray bytes = "HTTP/1.1 " + response.status + "\r\n";
+        bytes += "Content-Type: text/html; charset=gbk\r\n";
+        for (const QByteArray &header : response.headers)
+            bytes += header + "\r\n";
+        bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        bytes += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        bytes += response.body;
+        QPointer<QTcpSocket> target(socket);
+        auto write = [target, bytes, keepAlive] {
+            if (!target)
+                return;
+            target->write(bytes);
+            if (!keepAlive)
+                target->disconnectFromHost();
+        };
+        if (m_settings.delayMs > 0)
+            QTimer::singleShot(m_settings.delayMs, this, write);
+        else
+            write();
+    }
+
+    Response handle(const QByteArray &method, const QByteArray &target, const QByteArray &cookie,
+                    const QByteArray &body)
+    {
+        Response response;
+        const QByteArray path = target.split('?').value(0);
+        const bool signedIn = !m_sessions.isEmpty() && cookie.contains("session=")
+            && m_sessions.contains(cookie.mid(cookie.indexOf("session=") + 8).split(';').value(0));
+        if (path == "/stats") {
+            response.body = "connections " + QByteArray::number(m_connections) + "\n";
+        } else if (path == "/login.php" && method == "POST") {
+            QHash<QByteArray, QString> form;
+            for (const QByteArray &entry : body.split('&')) {
+                const qsizetype equals = entry.indexOf('=');
+                if (equals > 0)
+                    form.insert(entry.left(equals),
+                                Gbk::decode(QByteArray::fromPercentEncoding(QByteArray(entry.mid(equals + 1)).replace('+', ' '))));
+            }
+            const QString user = form.value("pwuser");
+            const QString password = form.value("pwpwd");
+            if (user == m_settings.user && password == m_settings.password) {
+                const QByteArray session = QUuid::createUuid().toByteArray(QUuid::Id128);
+                m_sessions.insert(session);
+                response.headers << "Set-Cookie: session=" + session + "; path=/";
+                response.body = Gbk::encode(QStringLiteral("<html><body>登录成功</body></html>"));
+            } else {
+                response.body = Gbk::encode(QStringLiteral("<html><body>用户名或密码错误</body></html>"));
+            }
+        } else if (path == "/" || path == "/index.php") {
+            const QString member = signedIn ? QStringLiteral("欢迎你，%1 | <a href=\"login.php?action=quit\">退出</a>")
+                                                  .arg(m_settings.user)
+                                            : QStringLiteral("<a href=\"login.php\">登录</a>");
+            response.body = Gbk::encode(QStringLiteral("<html><head><title>演示论坛</title></head><body>\r\n%1\r\n"
+                                                       "<p>帖子: <a href=\"read/1_1.html\">read/1_1.html</a></p>\r\n"
+                                                       "</body></html>\r\n")
+                                            .arg(member));
+        } else if (path.startsWith("/read/") && path.endsWith(".html")) {
+            const QList<QByteArray> parts = path.mid(6, path.size() - 11).split('_');
+            bool threadOk = false, pageOk = false;
+            const int thread = parts.value(0).toInt(&threadOk);
+            const int page = parts.value(1).toInt(&pageOk);
+            const int pages = thread == 2 ? 1 : m_settings.pages;
+            if (page == m_settings.failPage && m_failuresLeft > 0) {
+                --m_failuresLeft;
+                response.status = "500 Internal Server Error";
+                response.body = "busy";
+            } else if (threadOk && pageOk && parts.size() == 2 && (thread == 1 || thread == 2) && page >= 1
+                       && page <= pages) {
+                response.body = Gbk::encode(archivePage(thread, page, pages, m_settings.repliesPerPage));
+            } else {
+                response.status = "404 Not Found";
+                response.body = "not found";
+            }
+        } else {
+            response.status = "404 Not Found";
+            response.body = "not found";
+        }
+        return response;
+    }
+
+public:
+    void setFailures(int count) { m_failuresLeft = count; }
+
+private:
+    Settings m_settings;
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QSet<QByteArray> m_sessions;
+    int m_connections = 0;
+    int m_failuresLeft = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A demo forum for Vantorel, on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption pages(QStringLiteral("pages"), QStringLiteral("Pages of thread 1."), QStringLiteral("n"),
+                                   QStringLiteral("3"));
+    const QCommandLineOption replies(QStringLiteral("replies"), QStringLiteral("Replies per page."),
+                                     QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption delay(QStringLiteral("delay-ms"), QStringLiteral("Delay before every response."),
+                                   QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption failPage(QStringLiteral("fail-page"),
+                                      QStringLiteral("Answer this page with an error status (see --fail-count)."),
+                                      QStringLiteral("page"), QStringLiteral("0"));
+    const QCommandLineOption failCount(QStringLiteral("fail-count"), QStringLiteral("How many times to fail it."),
+                                       QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions({port, pages, replies, delay, failPage, failCount});
+    parser.process(app);
+
+    Settings settings;
+    settings.pages = qMax(1, parser.value(pages).toInt());
+    settings.repliesPerPage = qMax(0, parser.value(replies).toInt());
+    settings.delayMs = qMax(0, parser.value(delay).toInt());
+    settings.failPage = parser.value(failPage).toInt();
+    DemoForum forum(settings);
+    forum.setFailures(settings.failPage > 0 ? parser.value(failCount).toInt() : 0);
+    if (!forum.listen(quint16(parser.value(port).toUInt()))) {
+        QTextStream(stderr) << "demo-forum: cannot listen on 127.0.0.1\n";
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "Demo forum on http://127.0.0.1:" << forum.port() << "/\n"
+        << "  网址 (forum address): http://127.0.0.1:" << forum.port() << "/\n"
+        << "  用户 / 密码: demo / demo\n"
+        << "  统计的网址 (thread address): http://127.0.0.1:" << forum.port() << "/read/1_1.html\n";
+    out.flush();
+    return app.exec();
+}
