@@ -1,11 +1,6 @@
 #include "app/ErrorReport.h"
-#include "app/Unit1.h"
-#include "forum/HttpClient.h"
 #include "gridtools/DBGrid.h"
-#include "store/ADOConnection.h"
-#include "store/ADODataSet.h"
-#include "support/RecordingPrompts.h"
-#include "support/TempDatabase.h"
+#include "support/WindowFixture.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -32,45 +27,29 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempDatabase> db;
-    std::unique_ptr<HttpClient> http;
-    std::unique_ptr<ADOConnection> connection;
-    std::unique_ptr<ADODataSet> query;
-    std::unique_ptr<RecordingPrompts> prompts;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<WindowFixture> w;
+    TempDatabase *db = nullptr;
+    ADODataSet *query = nullptr;
+    RecordingPrompts *prompts = nullptr;
+    TForm1 *form = nullptr;
 
     void start(TempDatabase::Make make = TempDatabase::Make::WithTable)
     {
-        db = std::make_unique<TempDatabase>(make);
-        http = std::make_unique<HttpClient>();
-        connection = std::make_unique<ADOConnection>(QStringLiteral("ADOConnection1"));
-        query = std::make_unique<ADODataSet>(QStringLiteral("ADOQuery1"), connection.get());
-        prompts = std::make_unique<RecordingPrompts>();
-        form = std::make_unique<TForm1>(*http, *connection, *query, *prompts, db->programFile());
+        w = std::make_unique<WindowFixture>(make);
+        db = &w->db;
+        query = &w->query;
+        prompts = &w->prompts;
+        form = w->form.get();
     }
-    void showAndActivate()
-    {
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QTest::qWait(20);
-    }
+    void showAndActivate() { QVERIFY(w->showAndActivate()); }
     template <typename T>
     T *child(const char *name) const
     {
-        return form->findChild<T *>(QString::fromLatin1(name));
+        return w->child<T>(name);
     }
 
 private slots:
-    void cleanup()
-    {
-        form.reset();
-        query.reset();
-        connection.reset();
-        http.reset();
-        prompts.reset();
-        db.reset();
-    }
+    void cleanup() { w.reset(); }
 
     void controlsStandWhereTheyBelong_data()
     {

@@ -185,7 +185,7 @@ private:
                                                   .arg(m_settings.user)
                                             : QStringLiteral("<a href=\"login.php\">登录</a>");
             response.body = Gbk::encode(QStringLiteral("<html><head><title>演示论坛</title></head><body>\r\n%1\r\n"
-                                                       "<p>帖子: <a href=\"read/1_1.html\">read/1_1.html</a></p>\r\n"
+                                                       "<p>帖子: <a href=\"read/1_1.html\">read/1.html</a></p>\r\n"
                                                        "</body></html>\r\n")
                                             .arg(member));
         } else if (path.startsWith("/read/") && path.endsWith(".html")) {
@@ -263,7 +263,7 @@ int main(int argc, char **argv)
     out << "Demo forum on http://127.0.0.1:" << forum.port() << "/\n"
         << "  网址 (forum address): http://127.0.0.1:" << forum.port() << "/\n"
         << "  用户 / 密码: demo / demo\n"
-        << "  统计的网址 (thread address): http://127.0.0.1:" << forum.port() << "/read/1_1.html\n";
+        << "  统计的网址 (thread address): http://127.0.0.1:" << forum.port() << "/read/1.html\n";
     out.flush();
     return app.exec();
 }
