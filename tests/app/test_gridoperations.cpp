@@ -1,0 +1,187 @@
+#include "support/WindowFixture.h"
+
+#include "common/Gbk.h"
+#include "gridtools/DBGrid.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestGridOperations : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> w;
+
+    DBGrid *grid() const { return w->child<DBGrid>("DBGrid1"); }
+    QStringList shownColumn(int column) const
+    {
+        QStringList values;
+        for (int row = 0; row < grid()->model()->rowCount(); ++row)
+            values << grid()->model()->index(row, column).data().toString();
+        return values;
+    }
+    QStringList titles() const
+    {
+        QStringList values;
+        for (int c = 0; c < grid()->columnCount(); ++c)
+            values << grid()->model()->headerData(c, Qt::Horizontal).toString();
+        return values;
+    }
+    void search(int column, const QString &text, bool byEnter = false)
+    {
+        w->child<QComboBox>("ComboBox1")->setCurrentIndex(column);
+        w->child<QLineEdit>("Edit9")->setText(text);
+        if (byEnter)
+            QTest::keyClick(w->child<QLineEdit>("Edit9"), Qt::Key_Return);
+        else
+            QTest::mouseClick(w->child<QPushButton>("BitBtn5"), Qt::LeftButton);
+    }
+    void clickTitle(int column)
+    {
+        QHeaderView *header = grid()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    }
+    QByteArray exportTo(const QString &path)
+    {
+        w->prompts.saveAnswers.push_back(path);
+        QTest::mouseClick(w->child<QPushButton>("BitBtn7"), Qt::LeftButton);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    }
+
+private slots:
+    void init()
+    {
+        w = std::make_unique<WindowFixture>();
+        const QStringList floors{"楼主", "1楼", "2楼", "10楼", "11楼", "12楼"};
+        const QStringList users{"张三", "李四", "it's me", "50%_off", "张三丰", "王五"};
+        for (int i = 0; i < floors.size(); ++i)
+            w->db.addReply(floors[i], users[i], "内容" + QString::number(i), "2008-05-06 12:30:00");
+        QVERIFY(w->showAndActivate());
+        QTRY_VERIFY(w->query.active());
+    }
+    void cleanup() { w.reset(); }
+
+    void searches_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("floors");
+        QTest::newRow("user name") << 1 << "张三" << QStringList{"楼主", "11楼"};
+        QTest::newRow("digit in the floor") << 0 << "1" << QStringList{"1楼", "10楼", "11楼", "12楼"};
+        QTest::newRow("opening post") << 0 << "楼主" << QStringList{"楼主"};
+        QTest::newRow("every labelled row") << 0 << "楼" << QStringList{"楼主", "1楼", "2楼", "10楼", "11楼", "12楼"};
+        QTest::newRow("percent is a wildcard") << 1 << "%" << QStringList{"楼主", "1楼", "2楼", "10楼", "11楼", "12楼"};
+        QTest::newRow("underscore is a wildcard") << 1 << "三_" << QStringList{"11楼"};
+        QTest::newRow("single quote") << 1 << "'s" << QStringList{"2楼"};
+        QTest::newRow("blanks count") << 1 << " me" << QStringList{"2楼"};
+        QTest::newRow("nothing matches") << 1 << "赵" << QStringList{};
+        QTest::newRow("no column chosen: floor or user") << -1 << "2" << QStringList{"2楼", "12楼"};
+    }
+    void searches()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QStringList, floors);
+        search(column, text);
+        QCOMPARE(shownColumn(0), floors);
+        QVERIFY(w->prompts.shown.empty());
+        QVERIFY(w->logLines().isEmpty());
+    }
+
+    void enterSearchesAndBlankDoesNothing()
+    {
+        search(1, "李", true);
+        QCOMPARE(shownColumn(0), QStringList{"1楼"});
+        QCOMPARE(w->child<QLineEdit>("Edit9")->text(), QStringLiteral("李"));
+        search(0, "   ");
+        search(0, "", true);
+        QCOMPARE(shownColumn(0), QStringList{"1楼"});
+    }
+
+    void missingTableIsReportedAndTheNextSearchReopens()
+    {
+        w->db.exec({"ALTER TABLE data RENAME TO kept"});
+        search(1, "张");
+        QCOMPARE(w->prompts.texts("error"), QStringList{"no such table: data."});
+        QVERIFY(!w->query.active());
+        QCOMPARE(grid()->model()->rowCount(), 0);
+        w->db.exec({"ALTER TABLE kept RENAME TO data"});
+        search(1, "张");
+        QCOMPARE(shownColumn(0), (QStringList{"楼主", "11楼"}));
+    }
+
+    void titleClicksSortAndMark()
+    {
+        clickTitle(1);
+        QCOMPARE(w->query.sort(), QStringLiteral("用户名"));
+        QCOMPARE(titles(), (QStringList{"楼层", "▲用户名", "回复内容", "回复日期"}));
+        QCOMPARE(shownColumn(1).first(), QStringLiteral("50%_off"));
+        clickTitle(1);
+        QCOMPARE(w->query.sort(), QStringLiteral("用户名 DESC"));
+        QCOMPARE(titles().at(1), QStringLiteral("▼用户名"));
+        clickTitle(0);
+        QCOMPARE(w->query.sort(), QStringLiteral("楼层"));
+        QCOMPARE(titles(), (QStringList{"▲楼层", "用户名", "回复内容", "回复日期"}));
+        QCOMPARE(shownColumn(0), (QStringList{"1楼", "2楼", "10楼", "11楼", "12楼", "楼主"}));
+        // A search drops the sort but keeps the mark; the next click starts ascending again.
+        search(0, "楼");
+        QCOMPARE(titles().at(0), QStringLiteral("▲楼层"));
+        QCOMPARE(w->query.sort(), QString());
+        clickTitle(0);
+        QCOMPARE(w->query.sort(), QStringLiteral("楼层"));
+    }
+
+    void exportWritesTheGridAsShown()
+    {
+        const QString path = w->db.folder() + "/result";
+        clickTitle(1);
+        search(1, "张");
+        clickTitle(1);
+        const QByteArray file = exportTo(path);
+        const QStringList lines = Gbk::decode(file).split("\r\n");
+        QCOMPARE(lines.value(1), QStringLiteral("<CAPTION>统计用户名包含张的结果</CAPTION>"));
+        QVERIFY(lines.value(3).endsWith(">楼层</FONT></TD>"));
+        QVERIFY(lines.value(4).endsWith(">▲用户名</FONT></TD>"));
+        QVERIFY(lines.value(3).contains("WIDTH=\"11%\""));
+        QVERIFY(lines.value(10).endsWith(">张三</FONT></TD>"));
+        QVERIFY(lines.value(16).endsWith(">张三丰</FONT></TD>"));
+        QCOMPARE(lines.size(), 2 + 6 + 2 * 6 + 1 + 1);
+        QVERIFY(!file.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(w->logLines(), QStringList{"输出网页格式成功!!"});
+        QCOMPARE(w->prompts.shown.back().caption, QStringLiteral("HTML File(*.html)|*.html"));
+        QCOMPARE(w->prompts.shown.back().text, QStringLiteral("list.htm"));
+
+        // An existing file is replaced; a search matching nothing still writes caption and titles.
+        search(1, "赵");
+        QCOMPARE(Gbk::decode(exportTo(path)).split("\r\n").size(), 9 + 1);
+        QCOMPARE(w->logLines().size(), 2);
+    }
+
+    void cancelledOrFailedExports()
+    {
+        QTest::mouseClick(w->child<QPushButton>("BitBtn7"), Qt::LeftButton); // dialog cancelled
+        QCOMPARE(w->logLines(), QStringList());
+        exportTo(w->db.folder() + "/no/such/folder/list.htm");
+        QCOMPARE(w->logLines(), QStringList{"输出网页格式失败!!"});
+        // A closed data set renders nothing: nothing is written and the failure is logged.
+        w->db.exec({"ALTER TABLE data RENAME TO kept"});
+        search(1, "张");
+        QCOMPARE(exportTo(w->db.folder() + "/empty.htm"), QByteArray("(no file)"));
+        QCOMPARE(w->logLines().last(), QStringLiteral("输出网页格式失败!!"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void captionWithNothingChosen()
+    {
+        const QByteArray file = exportTo(w->db.folder() + "/list.htm");
+        QCOMPARE(Gbk::decode(file).split("\r\n").value(1), QStringLiteral("<CAPTION>统计包含的结果</CAPTION>"));
+    }
+};
+
+QTEST_MAIN(TestGridOperations)
+#include "test_gridoperations.moc"
