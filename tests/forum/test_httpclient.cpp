@@ -2,7 +2,10 @@
 #include "forum/HttpClient.h"
 #include "support/RawHttpServer.h"
 
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(RawHttpServer::Reply)
@@ -226,6 +229,39 @@ private slots:
         HttpClient http;
         QCOMPARE(errorOf([&] { http.get("http://127.0.0.1:" + QByteArray::number(port) + "/"); }),
                  QStringLiteral("Socket Error # 10061\r\nConnection refused."));
+    }
+
+    void httpsChecksTheCertificate()
+    {
+        // A TLS server with a certificate nobody vouches for: the check fails with a clear error.
+        QTemporaryDir dir;
+        QProcess make;
+        make.start(QStringLiteral("openssl"),
+                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                    "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+        QVERIFY(make.waitForFinished(30000) && make.exitCode() == 0);
+        quint16 port;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        QProcess server;
+        server.start(QStringLiteral("openssl"), {"s_server", "-accept", QString::number(port), "-www", "-quiet",
+                                                 "-cert", dir.filePath("cert.pem"), "-key", dir.filePath("key.pem")});
+        QVERIFY(server.waitForStarted());
+        QTcpSocket probe;
+        QTRY_VERIFY([&] {
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(100);
+        }());
+        probe.close();
+        HttpClient http;
+        const QString error = errorOf([&] { http.get("https://127.0.0.1:" + QByteArray::number(port) + "/"); });
+        server.kill();
+        server.waitForFinished();
+        QVERIFY2(error.startsWith(QStringLiteral("Secure connection failed: ")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("certificate")), qPrintable(error));
     }
 
     void addressWithoutScheme()

@@ -67,6 +67,22 @@ private slots:
         db.reset();
     }
 
+    void floorLabels_data()
+    {
+        QTest::addColumn<int>("floorNo");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("opening post") << 0 << "楼主";
+        QTest::newRow("first reply") << 1 << "1楼";
+        QTest::newRow("twelfth") << 12 << "12楼";
+        QTest::newRow("before any name") << -1 << "-1楼";
+    }
+    void floorLabels()
+    {
+        QFETCH(int, floorNo);
+        QFETCH(QString, label);
+        QCOMPARE(ReplySchema::floorLabel(floorNo), label);
+    }
+
     void opensRowsOfTheTableAndPassesTheModelTester()
     {
         seedUsers({QStringLiteral("张三"), QStringLiteral("李四")});
