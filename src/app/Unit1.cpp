@@ -14,8 +14,8 @@
 #include "gridtools/DBGrid.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
-#include "store/DateTimeText.h"
 #include "store/ReplySchema.h"
+#include "store/ReplyStore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -455,19 +455,7 @@ void TForm1::Edit6Change()
 
 void TForm1::AppendReply()
 {
-    ADOQuery1.append();
-    try {
-        ADOQuery1.fieldByName(ReplySchema::floorColumn).setAsString(ReplySchema::floorLabel(FloorNo));
-        ADOQuery1.fieldByName(ReplySchema::userColumn).setAsString(Gbk::decode(Gbk::trimmed(Edit6->bytes())));
-        ADOQuery1.fieldByName(ReplySchema::contentColumn).setAsString(Gbk::decode(Gbk::trimmed(Edit7->bytes())));
-        ADOQuery1.fieldByName(ReplySchema::dateColumn)
-            .setAsDateTime(DateTimeText::fromReplyText(Gbk::decode(Edit8->bytes())));
-        ADOQuery1.post();
-    } catch (...) {
-        // A reply that cannot be stored whole is not stored at all.
-        ADOQuery1.cancel();
-        throw;
-    }
+    appendReply(ADOQuery1, FloorNo, Edit6->bytes(), Edit7->bytes(), Edit8->bytes());
 }
 
 void TForm1::BitBtn5Click()

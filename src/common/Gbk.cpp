@@ -6,33 +6,46 @@
 
 namespace Gbk {
 
+namespace {
+// Opening a converter costs far more than converting a cell, so each thread keeps one of each. They are
+// stateless: every call starts afresh, and a lead byte left at the end of a call is dropped.
+QStringDecoder &decoder()
+{
+    static thread_local QStringDecoder gbk("GBK", QStringDecoder::Flag::Stateless);
+    return gbk;
+}
+QStringEncoder &encoder()
+{
+    static thread_local QStringEncoder gbk("GBK", QStringEncoder::Flag::Stateless);
+    return gbk;
+}
+} // namespace
+
 QString decode(QByteArrayView bytes)
 {
-    // Without a flush, an unfinished two-byte sequence at the end stays in the decoder's state and is lost.
-    QStringDecoder decoder("GBK");
-    return decoder.decode(bytes);
+    QString text = decoder().decode(bytes);
+    return text;
 }
 
 QByteArray encode(const QString &text)
 {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
+    QByteArray bytes = encoder().encode(text);
+    return bytes;
 }
 
 QByteArray encodeForHtml(const QString &text)
 {
-    QStringEncoder whole("GBK", QStringEncoder::Flag::Stateless);
-    QByteArray out = whole.encode(text);
-    if (!whole.hasError())
+    // A character without a GBK form comes out as '?'; no byte of a two-byte character is '?', so the
+    // number of '?' tells whether any was replaced.
+    QByteArray out = encode(text);
+    if (out.count('?') == text.count(u'?'))
         return out;
-    // Rare: some character has no GBK form; go character by character and write references for those.
     out.clear();
     const auto codePoints = text.toUcs4();
     for (char32_t code : codePoints) {
         const QString one = QString::fromUcs4(&code, 1);
-        QStringEncoder single("GBK", QStringEncoder::Flag::Stateless);
-        const QByteArray bytes = single.encode(one);
-        if (single.hasError())
+        const QByteArray bytes = encode(one);
+        if (bytes == "?" && code != u'?')
             out += "&#" + QByteArray::number(quint32(code)) + ';';
         else
             out += bytes;

@@ -139,7 +139,8 @@ QDateTime fromReplyText(const QString &text, int currentYear)
     }
     if (!ok)
         throw AppError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-    return QDateTime(date, time);
+    // Forum times are wall-clock times: kept without a time zone, so no daylight-saving gap can shift them.
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QString toStorage(const QDateTime &value)
@@ -149,15 +150,31 @@ QString toStorage(const QDateTime &value)
 
 QDateTime fromStorage(QStringView text)
 {
-    QDateTime value = QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!value.isValid())
-        value = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    // The form the program writes, read without the general parser (the grid reads a million of them).
+    if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':'
+        && text[16] == u':') {
+        auto number = [&](int from, int length) {
+            int value = 0;
+            for (int i = from; i < from + length; ++i) {
+                const char16_t c = text[i].unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                value = value * 10 + (c - u'0');
+            }
+            return value;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
+    QDateTime value = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!value.isValid()) {
         const QDate dateOnly = QDate::fromString(text.toString(), QStringLiteral("yyyy-MM-dd"));
         if (dateOnly.isValid())
             value = QDateTime(dateOnly, QTime(0, 0));
     }
-    return value;
+    return value.isValid() ? QDateTime(value.date(), value.time(), Qt::UTC) : value;
 }
 
 QString toDisplay(const QDateTime &value)

@@ -18,6 +18,9 @@ private slots:
     void dropsLeadByteCutOffAtTheEnd()
     {
         QCOMPARE(Gbk::decode(QByteArray::fromHex("41c2a5d6")), QStringLiteral("A楼"));
+        // The dropped byte does not carry over into the next text.
+        QCOMPARE(Gbk::decode(QByteArray::fromHex("41d6")), QStringLiteral("A"));
+        QVERIFY(!Gbk::decode(QByteArray::fromHex("f7")).contains(QStringLiteral("主")));
     }
 
     void trimmed_data()

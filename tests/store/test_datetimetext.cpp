@@ -57,7 +57,7 @@ private slots:
 
     void storageRoundTrip()
     {
-        const QDateTime when(QDate(2008, 5, 6), QTime(12, 30, 1));
+        const QDateTime when(QDate(2008, 5, 6), QTime(12, 30, 1), Qt::UTC);
         QCOMPARE(DateTimeText::fromStorage(DateTimeText::toStorage(when)), when);
     }
 

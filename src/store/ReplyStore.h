@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+
+class ADODataSet;
+
+// Appends one reply to the data set and posts it: the floor label of floorNo, the trimmed name and content
+// (GBK bytes, decoded here) and the date text read as a date and time. A reply that cannot be stored whole
+// is not stored at all: its record is cancelled and the error passed on.
+void appendReply(ADODataSet &dataSet, int floorNo, const QByteArray &name, const QByteArray &content,
+                 const QByteArray &dateText);
