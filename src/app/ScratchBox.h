@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QLineEdit>
 
-// A hidden edit box that carries page bytes (GBK) as they were cut; its text is their decoded form.
+// A hidden edit box that carries page bytes (GBK) as they were cut; its text is their decoded form,
+// brought up to date when the event loop next runs.
 // bytesChanged fires only when the bytes really change.
 class ScratchBox : public QLineEdit
 {
@@ -21,4 +22,5 @@ signals:
 
 private:
     QByteArray m_bytes;
+    bool m_textPending = false;
 };

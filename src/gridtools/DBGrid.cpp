@@ -4,12 +4,18 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
 
 // Serves the grid's columns from the data set's fields, matched by name.
 class GridModel : public QAbstractTableModel
 {
 public:
-    explicit GridModel(DBGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+    explicit GridModel(DBGrid *grid) : QAbstractTableModel(grid), m_grid(grid)
+    {
+        m_publishTimer.setSingleShot(true);
+        m_publishTimer.setInterval(publishIntervalMs);
+        connect(&m_publishTimer, &QTimer::timeout, this, [this] { publishAppendedRows(); });
+    }
 
     void attach(DataSet *dataSet)
     {
@@ -21,17 +27,44 @@ public:
             connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
             connect(dataSet, &QAbstractItemModel::modelReset, this, [this] {
                 mapFields();
+                m_publishTimer.stop();
+                m_rows = dataSetRows();
                 endResetModel();
             });
-            connect(dataSet, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                    [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
-            connect(dataSet, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            connect(dataSet, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
+                if (first < m_rows) {
+                    // Not an append: show the new order at once.
+                    beginResetModel();
+                    m_rows = dataSetRows();
+                    endResetModel();
+                } else if (!m_publishTimer.isActive()) {
+                    m_publishTimer.start();
+                }
+            });
             connect(dataSet, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                    [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+                    [this](const QModelIndex &, int first, int last) {
+                        publishAppendedRows();
+                        beginRemoveRows({}, first, last);
+                        m_rows -= last - first + 1;
+                    });
             connect(dataSet, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
         }
         mapFields();
+        m_rows = dataSetRows();
         endResetModel();
+    }
+
+    // Appended rows reach the view together, at most every publishInterval: a harvest appends a row per
+    // reply, and each batch shown costs a repaint of the grid.
+    void publishAppendedRows()
+    {
+        m_publishTimer.stop();
+        const int rows = dataSetRows();
+        if (rows <= m_rows)
+            return;
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
     }
 
     void columnsReset()
@@ -50,7 +83,7 @@ public:
 
     int rowCount(const QModelIndex &parent) const override
     {
-        return parent.isValid() || !m_dataSet || !m_dataSet->active() ? 0 : m_dataSet->recordCount();
+        return parent.isValid() ? 0 : m_rows;
     }
     int columnCount(const QModelIndex &parent) const override
     {
@@ -88,9 +121,14 @@ private:
             m_fields[size_t(c)] = m_dataSet->fieldIndex(m_grid->column(c).fieldName);
     }
 
+    int dataSetRows() const { return m_dataSet && m_dataSet->active() ? m_dataSet->recordCount() : 0; }
+
+    static constexpr int publishIntervalMs = 50;
     DBGrid *m_grid;
     QPointer<DataSet> m_dataSet;
     std::vector<int> m_fields;
+    int m_rows = 0; // the rows the view knows of
+    QTimer m_publishTimer;
 };
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
@@ -101,6 +139,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
     verticalHeader()->hide();
     // Every row has the same height, so a million rows cost nothing to lay out.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -110,6 +149,9 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(followIntervalMs);
+    connect(&m_followTimer, &QTimer::timeout, this, [this] { showRow(m_rowToFollow); });
 }
 
 DBGrid::~DBGrid() = default;
@@ -221,6 +263,16 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 
 void DBGrid::followCurrentRow(int row)
 {
+    // A harvest moves the current row once per stored reply; scrolling repaints the whole grid, so the grid
+    // catches up at most every followInterval instead of after every reply.
+    m_rowToFollow = row;
+    if (!m_followTimer.isActive())
+        m_followTimer.start();
+}
+
+void DBGrid::showRow(int row)
+{
+    m_model->publishAppendedRows();
     m_following = true;
     if (row >= 0 && row < m_model->rowCount({})) {
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;

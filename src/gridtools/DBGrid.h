@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <optional>
 #include <vector>
 
@@ -109,6 +110,7 @@ protected:
 
 private:
     void followCurrentRow(int row);
+    void showRow(int row);
 
     QPointer<DataSource> m_source;
     GridModel *m_model;
@@ -118,4 +120,7 @@ private:
     GridFont m_font;
     GridFont m_titleFont;
     bool m_following = false;
+    static constexpr int followIntervalMs = 50;
+    QTimer m_followTimer;
+    int m_rowToFollow = -1;
 };

@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <sqlite3.h>
 
+void ADODataSet::StatementCloser::operator()(sqlite3_stmt *statement) const
+{
+    sqlite3_finalize(statement);
+}
+
 namespace {
 
 constexpr quint32 nullBit = 0x80000000u;
@@ -22,11 +27,7 @@ QString quotedName(const QString &name)
     return u'"' + quoted + u'"';
 }
 
-struct StatementCloser
-{
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, ADODataSet::StatementCloser>;
 
 } // namespace
 
@@ -88,7 +89,7 @@ void ADODataSet::close()
     beginResetModel();
     m_pending.reset();
     m_insert.reset();
-    m_insertSql.clear();
+    m_insertFields.clear();
     m_sort.clear();
     clearRows();
     m_active = false;
@@ -165,15 +166,14 @@ std::optional<std::string_view> ADODataSet::cell(quint32 physicalRow, int column
     return std::string_view(m_arena.data() + begin, end - begin);
 }
 
-void ADODataSet::appendPhysicalRow(const std::vector<std::optional<QString>> &values)
+void ADODataSet::appendPhysicalRow(const std::vector<std::optional<QByteArray>> &values)
 {
     for (const auto &value : values) {
         if (!value) {
             m_cellEnd.push_back(quint32(m_arena.size()) | nullBit);
             continue;
         }
-        const QByteArray bytes = value->toUtf8();
-        m_arena.append(bytes.constData(), size_t(bytes.size()));
+        m_arena.append(value->constData(), size_t(value->size()));
         m_cellEnd.push_back(quint32(m_arena.size()));
     }
     ++m_physicalRows;
@@ -201,6 +201,15 @@ QString ADODataSet::displayText(int row, int field) const
     return when.isValid() ? DateTimeText::toDisplay(when) : text;
 }
 
+int ADODataSet::fieldIndex(const QString &fieldName) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].name == fieldName)
+            return int(i);
+    }
+    return -1;
+}
+
 int ADODataSet::positionOf(quint32 physicalRow) const
 {
     const auto it = std::find(m_order.begin(), m_order.end(), physicalRow);
@@ -224,7 +233,7 @@ void ADODataSet::setBookmark(Bookmark mark)
 
 bool ADODataSet::Pending::anySet() const
 {
-    return std::any_of(storageText.begin(), storageText.end(), [](const auto &v) { return v.has_value(); });
+    return std::any_of(values.begin(), values.end(), [](const auto &v) { return v.has_value(); });
 }
 
 void ADODataSet::beforeMove()
@@ -242,7 +251,7 @@ void ADODataSet::append()
     checkActive();
     beforeMove();
     Pending pending;
-    pending.storageText.resize(m_columns.size());
+    pending.values.resize(m_columns.size());
     m_pending = std::move(pending);
 }
 
@@ -268,38 +277,53 @@ void ADODataSet::post()
     const QString table = baseTable();
     if (table.isEmpty())
         raise(QStringLiteral("Cannot update this query: it reads no table"));
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (size_t c = 0; c < m_columns.size(); ++c) {
-        if (!m_pending->storageText[c] || m_columns[c].baseTable != table)
-            continue;
-        names << quotedName(m_columns[c].baseName);
-        marks << QStringLiteral("?");
-        values << *m_pending->storageText[c];
+    std::vector<char> setFields(m_columns.size(), 0);
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        setFields[c] = m_pending->values[c].has_value() && m_columns[c].baseTable == table;
+    sqlite3 *db = m_connection->handle();
+    if (!db)
+        throw AppError(QStringLiteral("The database connection is not open"));
+    // One prepared statement serves every post that sets the same fields (each reply of a harvest).
+    if (!m_insert || m_insertFields != setFields) {
+        m_insert.reset();
+        QStringList names;
+        QStringList marks;
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            if (setFields[c]) {
+                names << quotedName(m_columns[c].baseName);
+                marks << QStringLiteral("?");
+            }
+        }
+        const QString statement = names.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QByteArray text = statement.toUtf8();
+        sqlite3_stmt *raw = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        m_insert.reset(raw);
+        m_insertFields = setFields;
     }
-    const QString statement = names.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (!m_insert || m_insertSql != statement) {
-        m_insert = std::make_unique<QSqlQuery>(m_connection->database());
-        m_insertSql = statement;
-        if (!m_insert->prepare(statement)) {
-            const QString error = m_insert->lastError().databaseText();
-            m_insert.reset();
-            throw AppError(error);
+    sqlite3_stmt *insert = m_insert.get();
+    int parameter = 0;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (setFields[c]) {
+            const QByteArray &value = *m_pending->values[c];
+            sqlite3_bind_text(insert, ++parameter, value.constData(), int(value.size()), SQLITE_STATIC);
         }
     }
-    for (int i = 0; i < values.size(); ++i)
-        m_insert->bindValue(i, values.at(i));
-    if (!m_insert->exec())
-        throw AppError(m_insert->lastError().databaseText());
-    m_insert->finish();
+    const int status = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    if (status != SQLITE_DONE)
+        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
 
     const int row = recordCount();
     beginInsertRows({}, row, row);
-    appendPhysicalRow(m_pending->storageText);
+    appendPhysicalRow(m_pending->values);
     m_order.push_back(m_physicalRows - 1);
     m_pending.reset();
     endInsertRows();
@@ -358,14 +382,14 @@ void ADODataSet::Field::setAsString(const QString &text)
 {
     if (!m_owner->m_pending)
         m_owner->raise(QStringLiteral("Dataset not in edit or insert mode"));
-    m_owner->m_pending->storageText[size_t(m_index)] = text;
+    m_owner->m_pending->values[size_t(m_index)] = text.toUtf8();
 }
 
 void ADODataSet::Field::setAsDateTime(const QDateTime &value)
 {
     if (!m_owner->m_pending)
         m_owner->raise(QStringLiteral("Dataset not in edit or insert mode"));
-    m_owner->m_pending->storageText[size_t(m_index)] = DateTimeText::toStorage(value);
+    m_owner->m_pending->values[size_t(m_index)] = DateTimeText::toStorage(value).toUtf8();
 }
 
 QString ADODataSet::Field::displayText() const

@@ -12,7 +12,7 @@
 #include <vector>
 
 class ADOConnection;
-class QSqlQuery;
+struct sqlite3_stmt;
 
 // The reply data set: runs its query text once at opening and keeps the rows in memory
 // (a static client-side cursor); appended records are written to the table at once.
@@ -64,10 +64,16 @@ public:
 
     int fieldCount() const override { return int(m_columns.size()); }
     FieldInfo fieldInfo(int field) const override;
+    int fieldIndex(const QString &fieldName) const override;
     int recordCount() const override { return int(m_order.size()); }
     QString displayText(int row, int field) const override;
     Bookmark bookmark() const override;
     void setBookmark(Bookmark mark) override;
+
+    struct StatementCloser
+    {
+        void operator()(sqlite3_stmt *statement) const;
+    };
 
 protected:
     void checkActive() const override;
@@ -83,7 +89,7 @@ private:
     };
     struct Pending
     {
-        std::vector<std::optional<QString>> storageText; // unset fields stay NULL
+        std::vector<std::optional<QByteArray>> values; // UTF-8 as stored; unset fields stay NULL
         bool anySet() const;
     };
 
@@ -91,7 +97,7 @@ private:
     void readRows();
     void clearRows();
     std::optional<std::string_view> cell(quint32 physicalRow, int column) const;
-    void appendPhysicalRow(const std::vector<std::optional<QString>> &values);
+    void appendPhysicalRow(const std::vector<std::optional<QByteArray>> &values);
     int positionOf(quint32 physicalRow) const;
     QString baseTable() const;
 
@@ -108,6 +114,6 @@ private:
     std::vector<quint32> m_order;
     quint32 m_physicalRows = 0;
     std::optional<Pending> m_pending;
-    std::unique_ptr<QSqlQuery> m_insert; // reused while the same fields are set
-    QString m_insertSql;
+    std::unique_ptr<sqlite3_stmt, StatementCloser> m_insert; // reused while the same fields are set
+    std::vector<char> m_insertFields; // the fields m_insert writes
 };

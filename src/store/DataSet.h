@@ -34,7 +34,7 @@ public:
     virtual void setBookmark(Bookmark mark) = 0;
 
     // -1 when no field has that exact name.
-    int fieldIndex(const QString &fieldName) const;
+    virtual int fieldIndex(const QString &fieldName) const;
     QString currentDisplayText(int field) const { return displayText(m_current, field); }
 
     int recNo() const { return m_current; }

@@ -156,7 +156,7 @@ private slots:
         const QStringList rows = w.db.rows();
         QCOMPARE(floorsOf(rows), expectedFloors(0, 29));
         QCOMPARE(rows.first(), QStringLiteral("楼主|张三|第0楼的回复：今天天气很好，我们一起去公园散步吧，|2008-05-06 08:00:00"));
-        QCOMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 30);
+        QTRY_COMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 30);
         QCOMPARE(w.form->pageNo(), 3);
         QVERIFY(w.prompts.shown.empty());
 
@@ -264,7 +264,7 @@ private slots:
         // The reply that could not be stored is not stored at all, then or later.
         QCOMPARE(floorsOf(w.db.rows()), QStringList{"楼主"});
         QCOMPARE(w.form->pageNo(), 2);
-        QCOMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 1);
+        QTRY_COMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 1);
     }
 
     void storingWithoutADatabaseFails()

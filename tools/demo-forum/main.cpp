@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -123,14 +124,16 @@ private:
             const QList<QByteArray> requestLine = headLines.value(0).trimmed().split(' ');
             const QByteArray body = buffer.mid(headEnd + 4, bodyLength);
             buffer.remove(0, headEnd + 4 + bodyLength);
+            QElapsedTimer received;
+            received.start();
             const Response response = handle(requestLine.value(0), requestLine.value(1), cookie, body);
-            send(socket, response, keepAlive);
+            send(socket, response, keepAlive, received);
             if (!keepAlive)
                 return;
         }
     }
 
-    void send(QTcpSocket *socket, const Response &response, bool keepAlive)
+    void send(QTcpSocket *socket, const Response &response, bool keepAlive, const QElapsedTimer &received)
     {
         QByteArray bytes = "HTTP/1.1 " + response.status + "\r\n";
         bytes += "Content-Type: text/html; charset=gbk\r\n";
@@ -147,10 +150,19 @@ private:
             if (!keepAlive)
                 target->disconnectFromHost();
         };
-        if (m_settings.delayMs > 0)
-            QTimer::singleShot(m_settings.delayMs, this, write);
-        else
+        if (m_settings.delayMs <= 0) {
             write();
+            return;
+        }
+        // The delay counts from the request's arrival, to a fraction of a millisecond: a timer for the whole
+        // milliseconds, then a short wait for the rest.
+        const qint64 deadline = qint64(m_settings.delayMs) * 1000000;
+        const qint64 timerMs = (deadline - received.nsecsElapsed()) / 1000000 - 1;
+        QTimer::singleShot(int(qMax<qint64>(0, timerMs)), Qt::PreciseTimer, this, [write, received, deadline] {
+            while (received.nsecsElapsed() < deadline) {
+            }
+            write();
+        });
     }
 
     Response handle(const QByteArray &method, const QByteArray &target, const QByteArray &cookie,
@@ -200,7 +212,10 @@ private:
                 response.body = "busy";
             } else if (threadOk && pageOk && parts.size() == 2 && (thread == 1 || thread == 2) && page >= 1
                        && page <= pages) {
-                response.body = Gbk::encode(archivePage(thread, page, pages, m_settings.repliesPerPage));
+                QByteArray &cached = m_pages[qint64(thread) << 32 | page];
+                if (cached.isEmpty())
+                    cached = Gbk::encode(archivePage(thread, page, pages, m_settings.repliesPerPage));
+                response.body = cached;
             } else {
                 response.status = "404 Not Found";
                 response.body = "not found";
@@ -220,6 +235,7 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QSet<QByteArray> m_sessions;
+    QHash<qint64, QByteArray> m_pages; // pages are made once, so the forum answers fast
     int m_connections = 0;
     int m_failuresLeft = 0;
 };

@@ -1,0 +1,685 @@
+// Measures the program's work against its limits, each pair of figures taken in the same run on the same data,
+// and prints one table. Run through scripts/bench (release build, offscreen platform).
+#include "app/Unit1.h"
+#include "app/UserPrompts.h"
+#include "common/Gbk.h"
+#include "forum/HttpClient.h"
+#include "forum/MarkerCut.h"
+#include "forum/ReplyScanner.h"
+#include "gridtools/DBGrid.h"
+#include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "store/ReplySchema.h"
+#include "store/ReplyStore.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextStream>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+QTextStream out(stdout);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+struct Row
+{
+    QString figure, ours, peer, ratio, goal, met;
+};
+std::vector<Row> table;
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "  %s\n", qPrintable(text));
+}
+
+QString number(double value, int decimals = 2)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// ---------------------------------------------------------------- data
+
+const QStringList surnames{"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙", "胡", "朱", "高", "林",
+                           "何", "郭", "马", "罗"};
+const QStringList givenNames{"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明",
+                             "超", "秀", "霞", "平", "刚", "桂", "英", "华", "玉", "萍", "红", "娥", "玲", "斌"};
+
+// 5000 distinct names of three characters, some with digits and Latin letters.
+QStringList makeUserNames()
+{
+    QStringList names;
+    for (const QString &s : surnames)
+        for (const QString &a : givenNames)
+            for (const QString &b : givenNames)
+                if (names.size() < 4800)
+                    names << s + a + b;
+    for (int i = 0; names.size() < 5000; ++i)
+        names << QStringLiteral("user%1").arg(i * 7 + 3);
+    return names;
+}
+
+QString contentFor(int i)
+{
+    static const QString text = QStringLiteral("今天天气很好我们一起去公园散步吧顺便聊聊这个帖子里大家说的事情真的很有意思值得一看再看");
+    const int start = i % 20;
+    return text.mid(start, 25);
+}
+
+QString dateFor(int i)
+{
+    return QStringLiteral("2008-%1-%2 %3:%4:00")
+        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+        .arg(i % 24, 2, 10, QLatin1Char('0'))
+        .arg(i % 60, 2, 10, QLatin1Char('0'));
+}
+
+struct Sqlite
+{
+    sqlite3 *db = nullptr;
+    explicit Sqlite(const QString &path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    ~Sqlite() { sqlite3_close(db); }
+    void exec(const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+};
+
+void createReplyTable(const QString &path)
+{
+    Sqlite s(path);
+    s.exec(ReplySchema::createTableSql().toUtf8().constData());
+}
+
+// A table of `rows` replies; every name of the pool stands rows / 5000 times.
+void fillReplies(const QString &path, int rows, const QStringList &names)
+{
+    createReplyTable(path);
+    Sqlite s(path);
+    s.exec("BEGIN");
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(s.db, "INSERT INTO data VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray floor = ReplySchema::floorLabel(i % 1000).toUtf8();
+        const QByteArray user = names[(i * 7919) % names.size()].toUtf8();
+        const QByteArray content = contentFor(i).toUtf8();
+        const QByteArray date = dateFor(i).toUtf8();
+        sqlite3_bind_text(insert, 1, floor.constData(), int(floor.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, content.constData(), int(content.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    s.exec("COMMIT");
+}
+
+// ---------------------------------------------------------------- the window
+
+class BenchPrompts : public UserPrompts
+{
+public:
+    void showError(QWidget *, const QString &, const QString &text) override { errors << text; }
+    void showWarning(QWidget *, const QString &, const QString &text) override { errors << text; }
+    bool confirm(QWidget *, const QString &) override { return false; }
+    std::optional<QString> saveFileName(QWidget *, const QString &, const QString &) override
+    {
+        if (saveAnswers.empty())
+            return std::nullopt;
+        const QString answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    QStringList errors;
+    std::deque<QString> saveAnswers;
+};
+
+struct Window
+{
+    explicit Window(const QString &folder)
+        : query(QStringLiteral("ADOQuery1"), &connection),
+          form(std::make_unique<TForm1>(http, connection, query, prompts, folder + QStringLiteral("/Vantorel")))
+    {
+    }
+    ~Window() { form.reset(); }
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return form->findChild<T *>(QString::fromLatin1(name));
+    }
+    void showAndActivate()
+    {
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            progress(QStringLiteral("(the window did not become active)"));
+    }
+    QString lastLogLine() const
+    {
+        return child<QPlainTextEdit>("Memo1")->document()->lastBlock().text();
+    }
+    void click(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+
+    HttpClient http;
+    ADOConnection connection{QStringLiteral("ADOConnection1")};
+    ADODataSet query;
+    BenchPrompts prompts;
+    std::unique_ptr<TForm1> form;
+};
+
+// The longest gap between two ticks of a 10 ms timer while it runs.
+class TickWatch
+{
+public:
+    explicit TickWatch(QObject *context)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, context, [this] {
+            if (m_clock.isValid())
+                m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
+            m_clock.restart();
+        });
+        m_clock.start();
+        m_timer.start(10);
+    }
+    double longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_longest = 0;
+};
+
+// ---------------------------------------------------------------- page scan
+
+class CountingSink : public ReplySink
+{
+public:
+    void setName(const QByteArray &name) override { m_name = name; }
+    void setContent(const QByteArray &content) override { m_content = content; }
+    void setDate(const QByteArray &date) override { m_date = date; }
+    bool complete() const override { return !m_name.isEmpty() && !m_content.isEmpty() && !m_date.isEmpty(); }
+    void handOver() override
+    {
+        ++replies;
+        m_name.clear();
+        m_content.clear();
+        m_date.clear();
+    }
+    int replies = 0;
+
+private:
+    QByteArray m_name, m_content, m_date;
+};
+
+// An archive page of about 100 KB with 30 replies, each with quotes, a long text and a signature.
+QByteArray realisticPage()
+{
+    QStringList lines;
+    lines << QStringLiteral("<html>") << QStringLiteral("<head><title>帖子</title></head>")
+          << QStringLiteral("查看完整版本: <a href=\"x\">x</a>") << QStringLiteral("<div>Pages: (  200 total)</div>");
+    while (lines.size() < 40)
+        lines << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"images/wind/style.css\" />");
+    const QStringList names = makeUserNames();
+    for (int r = 0; r < 30; ++r) {
+        lines << QStringLiteral("<table width=\"100%\" cellspacing=\"1\" cellpadding=\"3\" class=\"t5\">")
+              << QStringLiteral("<tr class=\"tr1\">") << QStringLiteral("<td><b>%1</b></td>").arg(names[r])
+              << QStringLiteral("<td align=\"right\" class=\"smalltxt\">%1</td>").arg(dateFor(r).left(16))
+              << QStringLiteral("</tr>") << QStringLiteral("<tr>")
+              << QStringLiteral("<td colspan=\"2\" class=\"tpc_content\">") << QStringLiteral("<br>");
+        QString body;
+        while (body.size() < 1200)
+            body += QStringLiteral("引用 楼上的话：这个问题我也遇到过，后来换了一个办法就好了，大家可以试试看。<br />");
+        lines << body;
+        for (int q = 0; q < 12; ++q)
+            lines << QStringLiteral("<div class=\"quote\" style=\"margin:4px;padding:2px\">签名档 第%1行 ~~~~ ^_^</div>").arg(q);
+        lines << QStringLiteral("</td>") << QStringLiteral("</tr>") << QStringLiteral("</table>");
+    }
+    lines << QStringLiteral("</body></html>");
+    return Gbk::encode(lines.join(QStringLiteral("\r\n")));
+}
+
+void benchPageScan()
+{
+    progress(QStringLiteral("page scan"));
+    const QByteArray page = realisticPage();
+    const std::string_view bytes = bytesView(page);
+    auto rate = [&](auto work) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 rounds = 0;
+        while (clock.elapsed() < 200) {
+            work();
+            ++rounds;
+        }
+        return double(page.size()) * rounds / (clock.nsecsElapsed() / 1e9) / 1e6;
+    };
+    std::vector<double> scans, splits, ratios;
+    size_t sink = 0;
+    for (int run = 0; run < 7; ++run) {
+        const double scan = rate([&] {
+            CountingSink counter;
+            const auto lines = splitPageLines(bytes);
+            scanReplies(lines, counter);
+            sink += size_t(counter.replies);
+        });
+        const double split = rate([&] { sink += splitPageLines(bytes).size(); });
+        scans.push_back(scan);
+        splits.push_back(split);
+        ratios.push_back(scan / split);
+    }
+    if (sink == 0)
+        out << "(nothing scanned)\n";
+    const double ratio = median(ratios);
+    table.push_back({QStringLiteral("Page scan (%1 KB page, 30 replies)").arg(page.size() / 1024),
+                     number(median(scans), 0) + QStringLiteral(" MB/s"),
+                     QStringLiteral("line split alone ") + number(median(splits), 0) + QStringLiteral(" MB/s"),
+                     number(ratio * 100, 0) + QStringLiteral(" %"), QStringLiteral(">= 30 %"),
+                     ratio >= 0.30 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
+// ---------------------------------------------------------------- storing replies
+
+void benchStoring()
+{
+    progress(QStringLiteral("storing replies"));
+    constexpr int replies = 3000;
+    const QStringList names = makeUserNames();
+    std::vector<double> ours, peers, ratios;
+    for (int run = 0; run < 5; ++run) {
+        QTemporaryDir dir;
+        const QString ourFile = dir.filePath(QStringLiteral("data.mdb"));
+        createReplyTable(ourFile);
+        double oursRate;
+        {
+            ADOConnection connection(QStringLiteral("bench-store"));
+            connection.setDatabaseFile(ourFile);
+            ADODataSet query(QStringLiteral("ADOQuery1"), &connection);
+            query.setSql({QStringLiteral("select * from data")});
+            query.open();
+            std::vector<QByteArray> n, c, d;
+            for (int i = 0; i < replies; ++i) {
+                n.push_back(Gbk::encode(names[i % names.size()]));
+                c.push_back(Gbk::encode(contentFor(i)));
+                d.push_back(Gbk::encode(dateFor(i).left(16)) + ":00");
+            }
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < replies; ++i)
+                appendReply(query, i, n[size_t(i)], c[size_t(i)], d[size_t(i)]);
+            oursRate = replies / (clock.nsecsElapsed() / 1e9);
+        }
+        const QString peerFile = dir.filePath(QStringLiteral("peer.mdb"));
+        createReplyTable(peerFile);
+        double peerRate;
+        {
+            Sqlite s(peerFile);
+            s.exec("PRAGMA journal_mode=WAL");
+            s.exec("PRAGMA synchronous=NORMAL");
+            sqlite3_busy_timeout(s.db, 5000);
+            sqlite3_stmt *insert = nullptr;
+            sqlite3_prepare_v2(s.db, "INSERT INTO data (\"楼层\", \"用户名\", \"回复内容\", \"回复日期\") VALUES (?, ?, ?, ?)",
+                               -1, &insert, nullptr);
+            std::vector<std::array<QByteArray, 4>> rows;
+            for (int i = 0; i < replies; ++i)
+                rows.push_back({ReplySchema::floorLabel(i).toUtf8(), names[i % names.size()].toUtf8(),
+                                contentFor(i).toUtf8(), (dateFor(i).left(16) + QStringLiteral(":00")).toUtf8()});
+            QElapsedTimer clock;
+            clock.start();
+            for (const auto &row : rows) {
+                for (int k = 0; k < 4; ++k)
+                    sqlite3_bind_text(insert, k + 1, row[size_t(k)].constData(), int(row[size_t(k)].size()),
+                                      SQLITE_STATIC);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            peerRate = replies / (clock.nsecsElapsed() / 1e9);
+            sqlite3_finalize(insert);
+        }
+        ours.push_back(oursRate);
+        peers.push_back(peerRate);
+        ratios.push_back(oursRate / peerRate);
+    }
+    const double ratio = median(ratios);
+    table.push_back({QStringLiteral("Storing replies (each committed)"), number(median(ours), 0) + QStringLiteral(" /s"),
+                     QStringLiteral("SQLite C API ") + number(median(peers), 0) + QStringLiteral(" /s"),
+                     number(ratio * 100, 0) + QStringLiteral(" %"), QStringLiteral(">= 80 %"),
+                     ratio >= 0.80 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
+// ---------------------------------------------------------------- harvest
+
+class DemoForum
+{
+public:
+    explicit DemoForum(int delayMs)
+    {
+        m_process.setProgram(QStringLiteral(DEMO_FORUM_PROGRAM));
+        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--pages"),
+                                QStringLiteral("200"), QStringLiteral("--replies"), QStringLiteral("30"),
+                                QStringLiteral("--delay-ms"), QString::number(delayMs)});
+        m_process.start();
+        m_process.waitForStarted();
+        QByteArray first;
+        while (!first.contains('\n') && m_process.waitForReadyRead(5000))
+            first += m_process.readAll();
+        m_port = first.mid(first.indexOf("127.0.0.1:") + 10).split('/').value(0).toUShort();
+    }
+    ~DemoForum()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString threadAddress() const { return QStringLiteral("http://127.0.0.1:%1/read/1.html").arg(m_port); }
+    int connections() const
+    {
+        HttpClient http;
+        const QByteArray stats = http.get("http://127.0.0.1:" + QByteArray::number(m_port) + "/stats");
+        return stats.mid(12).trimmed().toInt() - 1; // less the connection that asked
+    }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+struct HarvestRun
+{
+    double seconds = 0;
+    double longestGapMs = 0;
+    int connections = 0;
+    bool complete = false;
+};
+
+HarvestRun harvestOnce(int delayMs)
+{
+    DemoForum forum(delayMs);
+    QTemporaryDir dir;
+    createReplyTable(dir.filePath(QStringLiteral("data.mdb")));
+    Window w(dir.path());
+    w.showAndActivate();
+    QTest::qWait(20);
+    w.form->setPageCountPause(0);
+    w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
+    w.click("BitBtn4");
+    HarvestRun run;
+    TickWatch ticks(w.form.get());
+    QElapsedTimer clock;
+    clock.start();
+    w.click("BitBtn2");
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.longestGapMs = ticks.longestMs();
+    run.complete = w.lastLogLine() == QStringLiteral("统计已结束!!") && w.query.recordCount() == 6000
+        && w.prompts.errors.isEmpty();
+    run.connections = forum.connections();
+    return run;
+}
+
+double harvestGap = 0;
+
+void benchHarvest()
+{
+    progress(QStringLiteral("harvest, 20 ms per response"));
+    std::vector<double> seconds, ratios;
+    bool complete = true;
+    for (int run = 0; run < 3; ++run) {
+        const HarvestRun r = harvestOnce(20);
+        seconds.push_back(r.seconds);
+        ratios.push_back(r.seconds / (200 * 0.020));
+        harvestGap = std::max(harvestGap, r.longestGapMs);
+        complete = complete && r.complete;
+    }
+    const double ratio = median(ratios);
+    table.push_back({QStringLiteral("Harvest, latency-bound (200 pages x 30 replies)"),
+                     number(median(seconds)) + QStringLiteral(" s") + (complete ? QString() : QStringLiteral(" (INCOMPLETE)")),
+                     QStringLiteral("200 x 20 ms = 4.00 s"), number(ratio) + QStringLiteral(" x"),
+                     QStringLiteral("<= 1.05 x"), ratio <= 1.05 && complete ? QStringLiteral("yes") : QStringLiteral("no")});
+
+    progress(QStringLiteral("harvest, no delay"));
+    std::vector<double> pagesPerSecond;
+    int connections = 0;
+    for (int run = 0; run < 3; ++run) {
+        const HarvestRun r = harvestOnce(0);
+        pagesPerSecond.push_back(200 / r.seconds);
+        harvestGap = std::max(harvestGap, r.longestGapMs);
+        connections = std::max(connections, r.connections);
+        complete = complete && r.complete;
+    }
+    const double pages = median(pagesPerSecond);
+    table.push_back({QStringLiteral("Harvest, no delay"),
+                     number(pages, 0) + QStringLiteral(" pages/s, ") + number(pages * 30, 0) + QStringLiteral(" replies/s"),
+                     QStringLiteral("-"), QStringLiteral("-"), QStringLiteral(">= 300 pages/s"),
+                     pages >= 300 && complete ? QStringLiteral("yes") : QStringLiteral("no")});
+    table.push_back({QStringLiteral("Connections for the page count and 200 page GETs"), QString::number(connections),
+                     QStringLiteral("1"), QString::number(connections), QStringLiteral("= 1"),
+                     connections == 1 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
+// ---------------------------------------------------------------- a million rows
+
+qint64 residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+double timeCommand(const QString &program, const QStringList &arguments, const QString &outputFile = {},
+                   const QStringList &environment = {})
+{
+    QProcess process;
+    process.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process.setProcessEnvironment(env);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// Run in a process of its own so that its memory is the opening's alone: prints seconds and resident KB.
+int openOnce(const QString &folder)
+{
+    Window w(folder);
+    w.form->show();
+    if (!QTest::qWaitForWindowExposed(w.form.get()))
+        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    w.form->activateWindow();
+    auto *grid = w.child<DBGrid>("DBGrid1");
+    while (!(w.query.active() && grid->model()->rowCount() > 0))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    grid->viewport()->repaint();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    out << seconds << ' ' << residentKilobytes() << '\n';
+    out.flush();
+    return w.prompts.errors.isEmpty() ? 0 : 1;
+}
+
+void benchMillion(const QString &self)
+{
+    progress(QStringLiteral("making a table of 1,000,000 replies"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.mdb"));
+    const QStringList names = makeUserNames();
+    fillReplies(file, 1000000, names);
+    const double fileKb = QFileInfo(file).size() / 1024.0;
+
+    progress(QStringLiteral("opening 1M rows"));
+    std::vector<double> openSeconds, openRatios, rss;
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.start(self, {QStringLiteral("--open"), dir.path()});
+        child.waitForFinished(-1);
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        const double ours = parts.value(0).toDouble();
+        const double peer = timeCommand(QStringLiteral("sqlite3"), {file, QStringLiteral("select * from data")});
+        openSeconds.push_back(ours);
+        openRatios.push_back(ours / peer);
+        rss.push_back(parts.value(1).toDouble());
+    }
+    const double openRatio = median(openRatios);
+    const double memoryRatio = median(rss) / fileKb;
+    table.push_back({QStringLiteral("Opening 1M rows: time to the first rows shown"), number(median(openSeconds)) + QStringLiteral(" s"),
+                     QStringLiteral("sqlite3 select * ") + number(median(openSeconds) / openRatio) + QStringLiteral(" s"),
+                     number(openRatio) + QStringLiteral(" x"), QStringLiteral("<= 2 x"),
+                     openRatio <= 2 ? QStringLiteral("yes") : QStringLiteral("no")});
+    table.push_back({QStringLiteral("Opening 1M rows: resident memory"), number(median(rss) / 1024, 0) + QStringLiteral(" MB"),
+                     QStringLiteral("file ") + number(fileKb / 1024, 0) + QStringLiteral(" MB"),
+                     number(memoryRatio) + QStringLiteral(" x"), QStringLiteral("<= 3 x"),
+                     memoryRatio <= 3 ? QStringLiteral("yes") : QStringLiteral("no")});
+
+    Window w(dir.path());
+    w.showAndActivate();
+    while (!w.query.active())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto *grid = w.child<DBGrid>("DBGrid1");
+
+    progress(QStringLiteral("search 1M rows"));
+    const QString name = names[1234];
+    std::vector<double> searchSeconds, searchRatios;
+    int matches = 0;
+    for (int run = 0; run < 5; ++run) {
+        w.child<QComboBox>("ComboBox1")->setCurrentIndex(1);
+        w.child<QLineEdit>("Edit9")->setText(name);
+        QElapsedTimer clock;
+        clock.start();
+        w.click("BitBtn5");
+        grid->viewport()->repaint();
+        const double ours = clock.nsecsElapsed() / 1e9;
+        matches = w.query.recordCount();
+        const double peer = timeCommand(
+            QStringLiteral("sqlite3"),
+            {file, QStringLiteral("select * from data where \"用户名\" like '%%1%'").arg(name)});
+        searchSeconds.push_back(ours);
+        searchRatios.push_back(ours / peer);
+    }
+    const double searchRatio = median(searchRatios);
+    table.push_back({QStringLiteral("Search 1M rows (%1 matches)").arg(matches), number(median(searchSeconds), 3) + QStringLiteral(" s"),
+                     QStringLiteral("sqlite3 LIKE ") + number(median(searchSeconds) / searchRatio, 3) + QStringLiteral(" s"),
+                     number(searchRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
+                     searchRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
+
+    progress(QStringLiteral("sort 1M rows"));
+    w.child<QLineEdit>("Edit9")->setText(QStringLiteral("%"));
+    w.click("BitBtn5");
+    const QString namesFile = dir.filePath(QStringLiteral("names.txt"));
+    {
+        QFile list(namesFile);
+        list.open(QIODevice::WriteOnly);
+        for (int row = 0; row < w.query.recordCount(); ++row)
+            list.write(w.query.displayText(row, 1).toUtf8() + '\n');
+    }
+    std::vector<double> sortSeconds, sortRatios;
+    QHeaderView *header = grid->horizontalHeader();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+        grid->viewport()->repaint();
+        const double ours = clock.nsecsElapsed() / 1e9;
+        const double peer = timeCommand(QStringLiteral("sort"), {namesFile}, {}, {QStringLiteral("LC_ALL=zh_CN.UTF-8")});
+        sortSeconds.push_back(ours);
+        sortRatios.push_back(ours / peer);
+    }
+    const double sortRatio = median(sortRatios);
+    table.push_back({QStringLiteral("Sort 1M rows by 用户名 (title click)"), number(median(sortSeconds)) + QStringLiteral(" s"),
+                     QStringLiteral("sort, zh_CN.UTF-8 ") + number(median(sortSeconds) / sortRatio) + QStringLiteral(" s"),
+                     number(sortRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
+                     sortRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
+
+    progress(QStringLiteral("export 1M rows"));
+    std::vector<double> exportSeconds, exportRatios;
+    double exportGap = 0;
+    const QString exported = dir.filePath(QStringLiteral("list.htm"));
+    for (int run = 0; run < 3; ++run) {
+        w.prompts.saveAnswers.push_back(exported);
+        TickWatch ticks(w.form.get());
+        QElapsedTimer clock;
+        clock.start();
+        w.click("BitBtn7");
+        const double ours = clock.nsecsElapsed() / 1e9;
+        exportGap = std::max(exportGap, ticks.longestMs());
+        const double peer = timeCommand(QStringLiteral("sqlite3"), {QStringLiteral("-html"), file, QStringLiteral("select * from data")},
+                                        dir.filePath(QStringLiteral("peer.html")));
+        exportSeconds.push_back(ours);
+        exportRatios.push_back(ours / peer);
+    }
+    const double exportRatio = median(exportRatios);
+    const bool exportedOk = w.lastLogLine() == QStringLiteral("输出网页格式成功!!");
+    table.push_back({QStringLiteral("Export 1M rows (%1 MB file)").arg(QFileInfo(exported).size() / 1048576),
+                     number(median(exportSeconds)) + QStringLiteral(" s") + (exportedOk ? QString() : QStringLiteral(" (FAILED)")),
+                     QStringLiteral("sqlite3 -html ") + number(median(exportSeconds) / exportRatio) + QStringLiteral(" s"),
+                     number(exportRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
+                     exportRatio <= 1.5 && exportedOk ? QStringLiteral("yes") : QStringLiteral("no")});
+    table.push_back({QStringLiteral("Responsiveness: longest gap of a 10 ms timer"),
+                     QStringLiteral("harvest ") + number(harvestGap, 0) + QStringLiteral(" ms, export ") + number(exportGap, 0)
+                         + QStringLiteral(" ms"),
+                     QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 50 ms"),
+                     std::max(harvestGap, exportGap) <= 50 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
+void printTable()
+{
+    out << "| Figure | Vantorel | Limit or peer, same run | Ratio | Goal | Met |\n";
+    out << "|---|---|---|---|---|---|\n";
+    for (const Row &row : table)
+        out << "| " << row.figure << " | " << row.ours << " | " << row.peer << " | " << row.ratio << " | " << row.goal
+            << " | " << row.met << " |\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--open"))
+        return openOnce(arguments[2]);
+    const QStringList only = arguments.mid(1);
+    auto wanted = [&](const QString &part) { return only.isEmpty() || only.contains(part); };
+    if (wanted(QStringLiteral("scan")))
+        benchPageScan();
+    if (wanted(QStringLiteral("store")))
+        benchStoring();
+    if (wanted(QStringLiteral("harvest")))
+        benchHarvest();
+    if (only == QStringList{QStringLiteral("profile-harvest")}) // one harvest without delay, for a profiler
+        return harvestOnce(0).complete ? 0 : 1;
+    if (wanted(QStringLiteral("million")))
+        benchMillion(QCoreApplication::applicationFilePath());
+    printTable();
+    return 0;
+}
