@@ -116,12 +116,16 @@ void fillReplies(const QString &path, int rows, const QStringList &names)
 {
     createReplyTable(path);
     Sqlite s(path);
+    // Made once for the benchmark: no journal, no syncing, a cache that holds it all.
+    s.exec("PRAGMA journal_mode=OFF");
+    s.exec("PRAGMA synchronous=OFF");
+    s.exec("PRAGMA cache_size=-400000");
     s.exec("BEGIN");
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(s.db, "INSERT INTO data VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
     for (int i = 0; i < rows; ++i) {
         const QByteArray floor = ReplySchema::floorLabel(i % 1000).toUtf8();
-        const QByteArray user = names[(i * 7919) % names.size()].toUtf8();
+        const QByteArray user = names[int((qint64(i) * 7919) % names.size())].toUtf8();
         const QByteArray content = contentFor(i).toUtf8();
         const QByteArray date = dateFor(i).toUtf8();
         sqlite3_bind_text(insert, 1, floor.constData(), int(floor.size()), SQLITE_TRANSIENT);
@@ -532,7 +536,10 @@ void benchMillion(const QString &self)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("data.mdb"));
     const QStringList names = makeUserNames();
+    QElapsedTimer making;
+    making.start();
     fillReplies(file, 1000000, names);
+    progress(QStringLiteral("  made in %1 s").arg(making.elapsed() / 1000.0));
     const double fileKb = QFileInfo(file).size() / 1024.0;
 
     progress(QStringLiteral("opening 1M rows"));
@@ -623,7 +630,12 @@ void benchMillion(const QString &self)
     std::vector<double> exportSeconds, exportRatios;
     double exportGap = 0;
     const QString exported = dir.filePath(QStringLiteral("list.htm"));
+    const QString peerExported = dir.filePath(QStringLiteral("peer.html"));
     for (int run = 0; run < 3; ++run) {
+        // Each writer starts with no file of its own and no dirty pages of the others waiting to be written.
+        QFile::remove(exported);
+        QFile::remove(peerExported);
+        QProcess::execute(QStringLiteral("sync"), {});
         w.prompts.saveAnswers.push_back(exported);
         TickWatch ticks(w.form.get());
         QElapsedTimer clock;
@@ -631,8 +643,9 @@ void benchMillion(const QString &self)
         w.click("BitBtn7");
         const double ours = clock.nsecsElapsed() / 1e9;
         exportGap = std::max(exportGap, ticks.longestMs());
+        QProcess::execute(QStringLiteral("sync"), {});
         const double peer = timeCommand(QStringLiteral("sqlite3"), {QStringLiteral("-html"), file, QStringLiteral("select * from data")},
-                                        dir.filePath(QStringLiteral("peer.html")));
+                                        peerExported);
         exportSeconds.push_back(ours);
         exportRatios.push_back(ours / peer);
     }
@@ -668,6 +681,22 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--open"))
         return openOnce(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--export")) { // one export, for profiling
+        Window w(arguments[2]);
+        w.showAndActivate();
+        while (!w.query.active())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        w.prompts.saveAnswers.push_back(arguments[2] + QStringLiteral("/list.htm"));
+        QElapsedTimer clock;
+        clock.start();
+        w.click("BitBtn7");
+        out << clock.nsecsElapsed() / 1e9 << " s\n";
+        return 0;
+    }
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--make")) { // a 1M-row table, for profiling
+        fillReplies(arguments[2] + QStringLiteral("/data.mdb"), 1000000, makeUserNames());
+        return 0;
+    }
     const QStringList only = arguments.mid(1);
     auto wanted = [&](const QString &part) { return only.isEmpty() || only.contains(part); };
     if (wanted(QStringLiteral("scan")))

@@ -66,55 +66,90 @@ QByteArray hex2(int value)
     return QByteArray::number(value & 0xFF, 16).toUpper().rightJustified(2, '0');
 }
 
-QByteArray escaped(const QString &text)
+// "&", "<" and ">" as entities, in that order; "-" for an empty text.
+QString escapedText(const QString &text)
 {
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    if (!text.contains(u'&') && !text.contains(u'<') && !text.contains(u'>'))
+        return text;
     QString result = text;
     result.replace(u'&', QStringLiteral("&AMP;"));
     result.replace(u'<', QStringLiteral("&LT;"));
     result.replace(u'>', QStringLiteral("&GT;"));
-    if (result.isEmpty())
-        return "-";
-    return Gbk::encodeForHtml(result);
+    return result;
 }
 
 struct FontTags
 {
-    QByteArray open;
-    QByteArray close;
+    QString open;
+    QString close;
 };
 
 FontTags fontTags(const GridFont &font)
 {
-    FontTags tags{"<FONT FACE=\"" + Gbk::encodeForHtml(font.font.family()) + "\" COLOR=\"" + ColorToHtml(font.color)
-                      + "\">",
-                  "</FONT>"};
-    const std::pair<bool, const char *> styles[] = {{font.font.bold(), "B"},
-                                                    {font.font.italic(), "I"},
-                                                    {font.font.underline(), "U"},
-                                                    {font.font.strikeOut(), "S"}};
+    FontTags tags{QStringLiteral("<FONT FACE=\"") + font.font.family() + QStringLiteral("\" COLOR=\"")
+                      + QString::fromLatin1(ColorToHtml(font.color)) + QStringLiteral("\">"),
+                  QStringLiteral("</FONT>")};
+    const std::pair<bool, QChar> styles[] = {{font.font.bold(), u'B'},
+                                             {font.font.italic(), u'I'},
+                                             {font.font.underline(), u'U'},
+                                             {font.font.strikeOut(), u'S'}};
     for (const auto &[on, tag] : styles) {
         if (!on)
             continue;
-        tags.open += '<' + QByteArray(tag) + '>';
-        tags.close.prepend("</" + QByteArray(tag) + '>');
+        tags.open += u'<' + tag + u'>';
+        tags.close.prepend(QStringLiteral("</") + tag + u'>');
     }
     return tags;
 }
 
 // A line break inside a text ends a line of the file there, written as CR LF.
-void appendWithLineBreaks(QByteArray &out, const QByteArray &bytes)
+void appendWithLineBreaks(QString &out, const QString &text)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+    if (!text.contains(u'\r') && !text.contains(u'\n')) {
+        out += text;
+        return;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out += QLatin1String("\r\n");
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
+        } else if (c == u'\n') {
+            out += QLatin1String("\r\n");
         } else {
             out += c;
         }
+    }
+}
+
+// A cell's text as it goes into the file: escaped, "-" when empty, line breaks as CR LF. Most cells need
+// none of that, and plain ASCII (numbers, dates) needs no encoder either.
+void appendCellText(QByteArray &out, const QString &text, QString &scratch)
+{
+    bool special = false;
+    bool ascii = true;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80)
+            ascii = false;
+        else if (c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n')
+            special = true;
+    }
+    if (special || text.isEmpty()) {
+        scratch.truncate(0);
+        appendWithLineBreaks(scratch, escapedText(text));
+        out += Gbk::encodeForHtml(scratch);
+    } else if (ascii) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        char *to = out.data() + start;
+        for (const QChar ch : text)
+            *to++ = char(ch.unicode());
+    } else {
+        out += Gbk::encodeForHtml(text);
     }
 }
 
@@ -185,14 +220,14 @@ QByteArray ColorToHtml(ColorValue color)
 QByteArray TextToHtml(const QString &text)
 {
     keepWindowAnswering();
-    return escaped(text);
+    return Gbk::encodeForHtml(escapedText(text));
 }
 
 QByteArray TextToHtml(const QString &text, const GridFont &font)
 {
     keepWindowAnswering();
     const FontTags tags = fontTags(font);
-    return tags.open + escaped(text) + tags.close;
+    return Gbk::encodeForHtml(tags.open + escapedText(text) + tags.close);
 }
 
 bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
@@ -239,6 +274,7 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
     if (total == 0)
         throw AppError(QStringLiteral("Invalid floating point operation"));
 
+    // The file is built as text a row at a time and turned into GBK once per row.
     QByteArray buffer;
     buffer.reserve(1 << 20);
     auto flush = [&](bool force) {
@@ -246,53 +282,53 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
             return;
         if (out.write(buffer) != buffer.size())
             throw AppError(out.errorString());
-        buffer.clear();
+        buffer.truncate(0); // keeps its memory for the next rows
     };
 
-    buffer += "<TABLE BGCOLOR=\"" + ColorToHtml(grid.color()) + "\" BORDER=1 WIDTH=\"100%\">\r\n";
+    QString text = QStringLiteral("<TABLE BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(grid.color()))
+        + QStringLiteral("\" BORDER=1 WIDTH=\"100%\">\r\n");
     if (!caption.isEmpty()) {
-        buffer += "<CAPTION>";
-        appendWithLineBreaks(buffer, TextToHtml(caption));
-        buffer += "</CAPTION>\r\n";
+        text += QLatin1String("<CAPTION>");
+        appendWithLineBreaks(text, escapedText(caption));
+        text += QLatin1String("</CAPTION>\r\n");
     }
 
-    // The start of each cell and the font tags around its text are the same on every row.
+    // The start of each cell and the font tags around its text are the same on every row: made once, as bytes.
     struct Cell
     {
         QByteArray opening;
-        GridFont font;
+        QByteArray closing;
     };
     std::vector<Cell> cells;
-    buffer += "<TR>\r\n";
+    text += QLatin1String("<TR>\r\n");
     for (const Visible &v : visible) {
-        const QByteArray percent =
-            QByteArray::number(roundHalfToEven(double(v.width) / double(total) * 100.0));
-        const QByteArray align = HtmlAlign.at(size_t(grid.columnAlignment(v.column)));
-        buffer += " <TD BGCOLOR=\"" + ColorToHtml(grid.columnTitleColor(v.column)) + "\" ALIGN=" + align + " WIDTH=\""
-            + percent + "%\">";
-        appendWithLineBreaks(buffer, TextToHtml(grid.column(v.column).titleCaption, grid.columnTitleFont(v.column)));
-        buffer += "</TD>\r\n";
-        cells.push_back({" <TD BGCOLOR=\"" + ColorToHtml(grid.columnColor(v.column)) + "\" ALIGN=" + align
-                             + " WIDTH=\"" + percent + "%\">",
-                         grid.columnFont(v.column)});
+        const QString percent = QString::number(roundHalfToEven(double(v.width) / double(total) * 100.0));
+        const QString align = QString::fromLatin1(HtmlAlign.at(size_t(grid.columnAlignment(v.column))));
+        const FontTags titleTags = fontTags(grid.columnTitleFont(v.column));
+        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(grid.columnTitleColor(v.column)))
+            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent + QStringLiteral("%\">");
+        appendWithLineBreaks(text, titleTags.open + escapedText(grid.column(v.column).titleCaption) + titleTags.close);
+        text += QLatin1String("</TD>\r\n");
+        const FontTags cellTags = fontTags(grid.columnFont(v.column));
+        cells.push_back({Gbk::encodeForHtml(QStringLiteral(" <TD BGCOLOR=\"")
+                                            + QString::fromLatin1(ColorToHtml(grid.columnColor(v.column)))
+                                            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"")
+                                            + percent + QStringLiteral("%\">") + cellTags.open),
+                         Gbk::encodeForHtml(cellTags.close + QStringLiteral("</TD>\r\n"))});
     }
-    buffer += "</TR>\r\n";
+    text += QLatin1String("</TR>\r\n");
+    buffer += Gbk::encodeForHtml(text);
 
-    std::vector<FontTags> tags;
-    for (const Cell &cell : cells)
-        tags.push_back(fontTags(cell.font));
-
+    QString cellText;
     dataSet->first();
     while (!dataSet->eof()) {
+        keepWindowAnswering();
         buffer += "<TR>\r\n";
         for (size_t i = 0; i < visible.size(); ++i) {
-            keepWindowAnswering();
             buffer += cells[i].opening;
-            buffer += tags[i].open;
-            const QString text = visible[i].field >= 0 ? dataSet->currentDisplayText(visible[i].field) : QString();
-            appendWithLineBreaks(buffer, escaped(text));
-            buffer += tags[i].close;
-            buffer += "</TD>\r\n";
+            const QString value = visible[i].field >= 0 ? dataSet->currentDisplayText(visible[i].field) : QString();
+            appendCellText(buffer, value, cellText);
+            buffer += cells[i].closing;
         }
         buffer += "</TR>\r\n";
         flush(false);

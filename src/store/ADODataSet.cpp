@@ -5,6 +5,7 @@
 #include "store/DateTimeText.h"
 
 #include <QCollator>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -126,6 +127,14 @@ void ADODataSet::readRows()
     for (int i = 0; i < m_parameters.size(); ++i) {
         const QByteArray value = m_parameters.at(i).toString().toUtf8();
         sqlite3_bind_text(raw, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
+    // The result's text is at most the file's size: reserving that much address space up front saves
+    // copying the cells again and again while they are read (untouched pages cost no memory).
+    const qint64 fileSize = QFileInfo(m_connection->databaseFile()).size();
+    if (fileSize > 0 && fileSize < qint64(offsetMask)) {
+        m_arena.reserve(size_t(fileSize));
+        m_cellEnd.reserve(size_t(fileSize / 16));
+        m_order.reserve(size_t(fileSize / 64));
     }
     const int columnCount = sqlite3_column_count(raw);
     for (int c = 0; c < columnCount; ++c) {

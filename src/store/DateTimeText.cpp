@@ -2,6 +2,7 @@
 
 #include "common/AppError.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -211,10 +212,22 @@ QString toDisplay(const QDateTime &value)
         format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
         return format.trimmed();
     }();
-    const QString datePart = locale.toString(value.date(), dateFormat);
+    // Formatting through the locale is slow and a table holds few distinct days: remember what was formatted.
+    static thread_local QHash<qint64, QString> days;
+    static thread_local QHash<int, QString> times;
+    if (days.size() > 100000)
+        days.clear();
+    if (times.size() > 100000)
+        times.clear();
+    auto day = days.find(value.date().toJulianDay());
+    if (day == days.end())
+        day = days.insert(value.date().toJulianDay(), locale.toString(value.date(), dateFormat));
     if (value.time() == QTime(0, 0))
-        return datePart;
-    return datePart + u' ' + locale.toString(value.time(), timeFormat);
+        return *day;
+    auto time = times.find(value.time().msecsSinceStartOfDay());
+    if (time == times.end())
+        time = times.insert(value.time().msecsSinceStartOfDay(), locale.toString(value.time(), timeFormat));
+    return *day + u' ' + *time;
 }
 
 } // namespace DateTimeText
