@@ -10,7 +10,7 @@ namespace DateTimeText {
 // One- and two-digit years fall within the hundred years that begin 50 years before the current year.
 // When the date does not read, the whole text is read as a time on 30 December 1899.
 // Throws AppError("'<text>' is not a valid date and time") when nothing reads. The result carries no time zone
-// (UTC spec): it is the forum's wall-clock time.
+// (Qt::UTC): it is the forum's wall-clock time.
 QDateTime fromReplyText(const QString &text, int currentYear = QDate::currentDate().year());
 
 // The form kept in the table: "YYYY-MM-DD HH:MM:SS".

@@ -1,4 +1,5 @@
 #include "common/AppError.h"
+#include "support/ErrorOf.h"
 #include "forum/HttpClient.h"
 #include "support/RawHttpServer.h"
 
@@ -11,16 +12,6 @@
 Q_DECLARE_METATYPE(RawHttpServer::Reply)
 
 namespace {
-
-QString errorOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const AppError &error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 RawHttpServer::Reply ok(const QByteArray &body = "ok", const QList<QByteArray> &headers = {})
 {

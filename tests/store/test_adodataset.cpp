@@ -1,4 +1,5 @@
 #include "common/AppError.h"
+#include "support/ErrorOf.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
@@ -9,20 +10,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
-
-namespace {
-
-QString errorOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const AppError &error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-} // namespace
 
 class TestADODataSet : public QObject
 {
