@@ -3,6 +3,15 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+QStringList DesktopPrompts::dialogNameFilters(const QString &filter)
+{
+    QStringList filters;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
+    return filters;
+}
+
 void DesktopPrompts::showError(QWidget *parent, const QString &caption, const QString &text)
 {
     QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
@@ -23,7 +32,7 @@ std::optional<QString> DesktopPrompts::saveFileName(QWidget *parent, const QStri
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(filter);
+    dialog.setNameFilters(dialogNameFilters(filter));
     dialog.selectFile(defaultName);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(QString());

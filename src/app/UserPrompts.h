@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -16,7 +17,7 @@ public:
     virtual void showWarning(QWidget *parent, const QString &caption, const QString &text) = 0;
     // OK and Cancel; true for OK.
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
-    // A save dialog; nothing when cancelled.
+    // A save dialog; filter is "description|pattern" pairs joined by '|'. Nothing when cancelled.
     virtual std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) = 0;
 };
 
@@ -28,4 +29,7 @@ public:
     void showWarning(QWidget *parent, const QString &caption, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) override;
+
+    // "description|pattern" pairs as the file dialog takes them: "description (pattern)".
+    static QStringList dialogNameFilters(const QString &filter);
 };

@@ -272,6 +272,12 @@ private slots:
         QCOMPARE(ErrorReport::withFullStop(message), shown);
     }
 
+    void saveDialogFilter()
+    {
+        QCOMPARE(DesktopPrompts::dialogNameFilters("HTML File(*.html)|*.html"), QStringList{"HTML File(*.html) (*.html)"});
+        QCOMPARE(DesktopPrompts::dialogNameFilters("A|*.a|B|*.b"), (QStringList{"A (*.a)", "B (*.b)"}));
+    }
+
     void applicationTitleFromTheProgramFile()
     {
         QCOMPARE(ErrorReport::applicationTitle(QStringLiteral("/opt/x/Vantorel")), QStringLiteral("Vantorel"));
