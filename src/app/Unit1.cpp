@@ -298,11 +298,28 @@ void TForm1::FormCreate(const QString &programFile)
 void TForm1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activatedOnce) {
-        m_activatedOnce = true;
-        // Opened once the activation has been handled, so an error box does not nest inside it.
-        QTimer::singleShot(0, this, [this] { runGuarded([this] { FormActivate(); }); });
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        firstActivation();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_activatedOnce)
+        return;
+    // The main window takes the focus when it is first shown. Where the desktop does not hand it over
+    // (no window manager, focus-stealing prevention) the window still counts as activated then.
+    activateWindow();
+    QTimer::singleShot(0, this, &TForm1::firstActivation);
+}
+
+void TForm1::firstActivation()
+{
+    if (m_activatedOnce)
+        return;
+    m_activatedOnce = true;
+    // Opened once the activation has been handled, so an error box does not nest inside it.
+    QTimer::singleShot(0, this, [this] { runGuarded([this] { FormActivate(); }); });
 }
 
 void TForm1::FormActivate()

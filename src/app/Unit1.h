@@ -41,6 +41,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -50,6 +51,7 @@ private:
     void buildControls();
     void FormCreate(const QString &programFile);
     void FormActivate();
+    void firstActivation();
     void BitBtn1Click();
     void BitBtn4Click();
     void BitBtn2Click();
