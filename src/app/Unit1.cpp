@@ -548,7 +548,7 @@ void TForm1::followGridRow(int row)
 {
     if (m_busy) {
         // Rows stay where an operation put them until it ends.
-        emit ADOQuery1.currentRowChanged(ADOQuery1.recNo());
+        DBGrid1->showCurrentRow();
         return;
     }
     runGuarded([this, row] { ADOQuery1.moveTo(row); });

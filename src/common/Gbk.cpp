@@ -23,14 +23,12 @@ QStringEncoder &encoder()
 
 QString decode(QByteArrayView bytes)
 {
-    QString text = decoder().decode(bytes);
-    return text;
+    return decoder().decode(bytes);
 }
 
 QByteArray encode(const QString &text)
 {
-    QByteArray bytes = encoder().encode(text);
-    return bytes;
+    return encoder().encode(text);
 }
 
 QByteArray encodeForHtml(const QString &text)

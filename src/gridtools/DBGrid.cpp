@@ -270,6 +270,12 @@ void DBGrid::followCurrentRow(int row)
         m_followTimer.start();
 }
 
+void DBGrid::showCurrentRow()
+{
+    if (DataSet *current = dataSet())
+        showRow(current->recNo());
+}
+
 void DBGrid::showRow(int row)
 {
     m_model->publishAppendedRows();

@@ -95,6 +95,8 @@ public:
     int columnAlignment(int index) const;
     ColorValue columnTitleColor(int index) const;
     GridFont columnTitleFont(int index) const;
+    // Puts the selection back on the data set's current row.
+    void showCurrentRow();
     // -1 when the data set is closed or has no field of that name.
     int fieldOfColumn(int index) const;
 

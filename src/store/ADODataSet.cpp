@@ -6,8 +6,6 @@
 
 #include <QCollator>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -29,6 +27,18 @@ QString quotedName(const QString &name)
 }
 
 using Statement = std::unique_ptr<sqlite3_stmt, ADODataSet::StatementCloser>;
+
+// A prepared statement; the engine's message when the text does not prepare. Empty text gives no statement.
+Statement prepare(sqlite3 *db, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    return Statement(raw);
+}
 
 } // namespace
 
@@ -110,20 +120,21 @@ void ADODataSet::clearRows()
     m_physicalRows = 0;
 }
 
-void ADODataSet::readRows()
+sqlite3 *ADODataSet::database() const
 {
     sqlite3 *db = m_connection->handle();
     if (!db)
         throw AppError(QStringLiteral("The database connection is not open"));
-    const QByteArray text = m_sql.join(u'\n').toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    Statement statement(raw);
+    return db;
+}
+
+void ADODataSet::readRows()
+{
+    sqlite3 *db = database();
+    const Statement statement = prepare(db, m_sql.join(u'\n'));
     if (!statement)
         throw AppError(QStringLiteral("The query text is empty"));
+    sqlite3_stmt *raw = statement.get();
     for (int i = 0; i < m_parameters.size(); ++i) {
         const QByteArray value = m_parameters.at(i).toString().toUtf8();
         sqlite3_bind_text(raw, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
@@ -289,9 +300,7 @@ void ADODataSet::post()
     std::vector<char> setFields(m_columns.size(), 0);
     for (size_t c = 0; c < m_columns.size(); ++c)
         setFields[c] = m_pending->values[c].has_value() && m_columns[c].baseTable == table;
-    sqlite3 *db = m_connection->handle();
-    if (!db)
-        throw AppError(QStringLiteral("The database connection is not open"));
+    sqlite3 *db = database();
     // One prepared statement serves every post that sets the same fields (each reply of a harvest).
     if (!m_insert || m_insertFields != setFields) {
         m_insert.reset();
@@ -307,13 +316,7 @@ void ADODataSet::post()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        const QByteArray text = statement.toUtf8();
-        sqlite3_stmt *raw = nullptr;
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(raw);
-            throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
-        }
-        m_insert.reset(raw);
+        m_insert = prepare(db, statement);
         m_insertFields = setFields;
     }
     sqlite3_stmt *insert = m_insert.get();
@@ -352,24 +355,26 @@ void ADODataSet::deleteRecord()
     const QString table = baseTable();
     const quint32 physical = m_order[size_t(row)];
     QStringList conditions;
-    QVariantList values;
+    std::vector<std::optional<std::string_view>> values;
     for (size_t c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].baseTable != table)
             continue;
         conditions << quotedName(m_columns[c].baseName) + QStringLiteral(" IS ?");
-        const auto value = cell(physical, int(c));
-        values << (value ? QVariant(QString::fromUtf8(value->data(), qsizetype(value->size()))) : QVariant());
+        values.push_back(cell(physical, int(c)));
     }
     if (table.isEmpty() || conditions.isEmpty())
         raise(QStringLiteral("Cannot update this query: it reads no table"));
     // The table has no key: remove one row holding exactly the values read.
-    QSqlQuery remove(m_connection->database());
-    remove.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
-                       .arg(quotedName(table), conditions.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < values.size(); ++i)
-        remove.bindValue(i, values.at(i));
-    if (!remove.exec())
-        throw AppError(remove.lastError().databaseText());
+    sqlite3 *db = database();
+    const Statement remove =
+        prepare(db, QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
+                        .arg(quotedName(table), conditions.join(QStringLiteral(" AND "))));
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i])
+            sqlite3_bind_text(remove.get(), int(i) + 1, values[i]->data(), int(values[i]->size()), SQLITE_STATIC);
+    }
+    if (sqlite3_step(remove.get()) != SQLITE_DONE)
+        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
 
     beginRemoveRows({}, row, row);
     m_order.erase(m_order.begin() + row);

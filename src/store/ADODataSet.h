@@ -12,6 +12,7 @@
 #include <vector>
 
 class ADOConnection;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // The reply data set: runs its query text once at opening and keeps the rows in memory
@@ -94,6 +95,8 @@ private:
     };
 
     [[noreturn]] void raise(const QString &message) const;
+    // The connection's SQLite handle; an error when it is not open.
+    sqlite3 *database() const;
     void readRows();
     void clearRows();
     std::optional<std::string_view> cell(quint32 physicalRow, int column) const;
