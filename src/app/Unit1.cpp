@@ -386,14 +386,16 @@ void TForm1::log(const QString &line)
 QByteArray TForm1::fetch(const QByteArray &address)
 {
     QByteArray body;
-    BackgroundWait::run([&] { body = IdHTTP1.get(address); }, [this] { IdHTTP1.abort(); });
+    const CancelToken cancel;
+    BackgroundWait::run([&] { body = IdHTTP1.get(address, cancel); }, [cancel] { cancel.cancel(); });
     return body;
 }
 
 QByteArray TForm1::postForm(const QByteArray &address, const QList<QByteArray> &form)
 {
     QByteArray body;
-    BackgroundWait::run([&] { body = IdHTTP1.post(address, form); }, [this] { IdHTTP1.abort(); });
+    const CancelToken cancel;
+    BackgroundWait::run([&] { body = IdHTTP1.post(address, form, cancel); }, [cancel] { cancel.cancel(); });
     return body;
 }
 

@@ -1,14 +1,27 @@
 #include "forum/HttpClient.h"
 
 #include "common/AppError.h"
+#include "common/Gbk.h"
 
+#include <QElapsedTimer>
 #include <curl/curl.h>
+#include <new>
+
+#ifndef VANTOREL_MAX_BODY_MIB
+#define VANTOREL_MAX_BODY_MIB 64
+#endif
+#ifndef VANTOREL_REQUEST_LIMIT_MINUTES
+#define VANTOREL_REQUEST_LIMIT_MINUTES 5
+#endif
 
 namespace {
 
 constexpr int maxRequestsPerCall = 15;
+constexpr qint64 mebibyte = 1024 * 1024;
 const QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";
 const QByteArray acceptTypes = "text/html, */*";
+// Blanks are sent percent-encoded; libcurl encodes bytes of 0x80 and above in any case.
+constexpr unsigned urlFlags = CURLU_ALLOW_SPACE | CURLU_URLENCODE;
 
 struct EasyDeleter
 {
@@ -22,21 +35,76 @@ struct UrlDeleter
 {
     void operator()(CURLU *url) const { curl_url_cleanup(url); }
 };
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 struct GlobalInit
 {
     GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-size_t collectBody(char *data, size_t size, size_t count, void *target)
-{
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
 bool isUnreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+const QString hostNotFound = QStringLiteral("Socket Error # 11001\r\nHost not found.");
+
+[[noreturn]] void throwMalformed(const QByteArray &address)
+{
+    throw AppError(QStringLiteral("The address is malformed: ") + Gbk::decode(address));
+}
+
+QByteArray urlPart(CURLU *url, CURLUPart part, unsigned flags = 0)
+{
+    char *text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK)
+        return {};
+    const QByteArray result(text);
+    curl_free(text);
+    return result;
+}
+
+// address resolved against base (when given). An address libcurl takes as it is stays unchanged (a
+// "login.php?" keeps its question mark); one it refuses is tried again with its blanks percent-encoded.
+QByteArray resolvedUrl(const QByteArray &base, const QByteArray &address)
+{
+    for (unsigned flags : {0u, urlFlags}) {
+        UrlHandle url(curl_url());
+        if (!base.isEmpty() && curl_url_set(url.get(), CURLUPART_URL, base.constData(), flags) != CURLUE_OK)
+            continue;
+        if (curl_url_set(url.get(), CURLUPART_URL, address.constData(), flags) != CURLUE_OK)
+            continue;
+        return flags == 0 && base.isEmpty() ? address : urlPart(url.get(), CURLUPART_URL);
+    }
+    throwMalformed(address);
+}
+
+bool sameOrigin(const QByteArray &a, const QByteArray &b)
+{
+    UrlHandle first(curl_url());
+    UrlHandle second(curl_url());
+    if (curl_url_set(first.get(), CURLUPART_URL, a.constData(), 0) != CURLUE_OK
+        || curl_url_set(second.get(), CURLUPART_URL, b.constData(), 0) != CURLUE_OK)
+        return false;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST}) {
+        if (urlPart(first.get(), part).toLower() != urlPart(second.get(), part).toLower())
+            return false;
+    }
+    return urlPart(first.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)
+        == urlPart(second.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
+QString sizeText(qint64 bytes)
+{
+    return bytes % mebibyte == 0 ? QStringLiteral("%1 MiB").arg(bytes / mebibyte)
+                                 : QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString durationText(qint64 milliseconds)
+{
+    if (milliseconds % 60000 == 0)
+        return QStringLiteral("%1 minutes").arg(milliseconds / 60000);
+    return QStringLiteral("%1 seconds").arg(double(milliseconds) / 1000.0);
 }
 
 } // namespace
@@ -57,32 +125,67 @@ struct HttpClient::Response
 
 namespace {
 
-size_t collectHeader(char *data, size_t size, size_t count, void *target)
+// What libcurl's callbacks of one transfer share. Nothing may throw through libcurl's C frames: the
+// callbacks record what went wrong and return a value that ends the transfer.
+struct Transfer
 {
-    auto *response = static_cast<HttpClient::Response *>(target);
-    QByteArray line(data, qsizetype(size * count));
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.startsWith("HTTP/")) {
-        // A new response begins (an interim one is replaced by the final one).
-        response->statusLine = line;
-        response->location.clear();
-    } else if (line.size() > 9 && qstrnicmp(line.constData(), "Location:", 9) == 0) {
-        response->location = line.mid(9).trimmed();
+    HttpClient::Response *response;
+    qint64 maxBodyBytes;
+    const CancelToken *cancel;
+    bool tooLarge = false;
+    bool outOfMemory = false;
+};
+
+size_t collectBody(char *data, size_t size, size_t count, void *target) noexcept
+{
+    auto *transfer = static_cast<Transfer *>(target);
+    const size_t bytes = size * count;
+    QByteArray &body = transfer->response->body;
+    if (qint64(bytes) > transfer->maxBodyBytes - body.size()) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    try {
+        body.append(data, qsizetype(bytes));
+    } catch (const std::bad_alloc &) {
+        transfer->outOfMemory = true;
+        return 0;
+    }
+    return bytes;
+}
+
+size_t collectHeader(char *data, size_t size, size_t count, void *target) noexcept
+{
+    auto *transfer = static_cast<Transfer *>(target);
+    try {
+        HttpClient::Response *response = transfer->response;
+        QByteArray line(data, qsizetype(size * count));
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("HTTP/")) {
+            // A new response begins (an interim one is replaced by the final one).
+            response->statusLine = line;
+            response->location.clear();
+        } else if (line.size() > 9 && qstrnicmp(line.constData(), "Location:", 9) == 0) {
+            response->location = line.mid(9).trimmed();
+        }
+    } catch (const std::bad_alloc &) {
+        transfer->outOfMemory = true;
+        return 0;
     }
     return size * count;
 }
 
-int checkAbort(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int checkCancel(void *target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
 {
-    return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0;
+    return static_cast<Transfer *>(target)->cancel->cancelled() ? 1 : 0;
 }
-
-const QString hostNotFound = QStringLiteral("Socket Error # 11001\r\nHost not found.");
 
 } // namespace
 
-HttpClient::HttpClient() : m_curl(std::make_unique<Curl>())
+HttpClient::HttpClient()
+    : m_curl(std::make_unique<Curl>()), m_totalLimitMs(qint64(VANTOREL_REQUEST_LIMIT_MINUTES) * 60000),
+      m_maxBodyBytes(qint64(VANTOREL_MAX_BODY_MIB) * mebibyte)
 {
     static GlobalInit init;
     m_curl->easy.reset(curl_easy_init());
@@ -96,8 +199,7 @@ HttpClient::HttpClient() : m_curl(std::make_unique<Curl>())
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &checkAbort);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &m_aborted);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &checkCancel);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collectBody);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &collectHeader);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
@@ -129,56 +231,48 @@ QByteArray HttpClient::encodeFormBody(const QList<QByteArray> &lines)
     return body;
 }
 
-QByteArray HttpClient::get(const QByteArray &address)
+QByteArray HttpClient::get(const QByteArray &address, const CancelToken &cancel)
 {
-    return call(false, address, {});
+    return call(false, address, {}, cancel);
 }
 
-QByteArray HttpClient::post(const QByteArray &address, const QList<QByteArray> &lines)
+QByteArray HttpClient::post(const QByteArray &address, const QList<QByteArray> &lines, const CancelToken &cancel)
 {
     if (m_contentType.isEmpty() || m_contentType.compare("text/html", Qt::CaseInsensitive) == 0)
         m_contentType = "application/x-www-form-urlencoded";
     m_keepAliveHeader = true;
-    return call(true, address, encodeFormBody(lines));
+    return call(true, address, encodeFormBody(lines), cancel);
 }
 
 QByteArray HttpClient::absoluteAddress(const QByteArray &address) const
 {
     if (address.contains("://"))
-        return address;
+        return resolvedUrl({}, address);
     if (m_lastUrl.isEmpty())
         throw AppError(hostNotFound);
     // A path on the server of the last request.
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    curl_url_set(url.get(), CURLUPART_URL, m_lastUrl.constData(), 0);
-    const QByteArray path = address.startsWith('/') ? address : '/' + address;
-    if (curl_url_set(url.get(), CURLUPART_URL, path.constData(), 0) != CURLUE_OK)
-        throw AppError(hostNotFound);
-    char *full = nullptr;
-    curl_url_get(url.get(), CURLUPART_URL, &full, 0);
-    const QByteArray result(full);
-    curl_free(full);
-    return result;
+    return resolvedUrl(m_lastUrl, address.startsWith('/') ? address : '/' + address);
 }
 
-QByteArray HttpClient::call(bool isPost, const QByteArray &address, const QByteArray &body)
+QByteArray HttpClient::call(bool isPost, const QByteArray &address, const QByteArray &body, const CancelToken &cancel)
 {
-    m_aborted = false;
+    QElapsedTimer clock;
+    clock.start();
     QByteArray url = absoluteAddress(address);
+    QByteArray sentBody = body;
     for (int request = 1; request <= maxRequestsPerCall; ++request) {
-        Response response = perform(isPost, url, body);
+        Response response = perform(isPost, url, sentBody, cancel, m_totalLimitMs - clock.elapsed());
         const bool redirects = (response.status >= 300 && response.status < 400 && response.status != 304)
             || !response.location.isEmpty();
         if (redirects && !response.location.isEmpty()) {
             if (request == maxRequestsPerCall)
-                return {};
-            std::unique_ptr<CURLU, UrlDeleter> next(curl_url());
-            curl_url_set(next.get(), CURLUPART_URL, url.constData(), 0);
-            curl_url_set(next.get(), CURLUPART_URL, response.location.constData(), 0);
-            char *full = nullptr;
-            curl_url_get(next.get(), CURLUPART_URL, &full, 0);
-            url = QByteArray(full);
-            curl_free(full);
+                throw AppError(QStringLiteral("Too many redirects (%1 requests).").arg(maxRequestsPerCall));
+            const QByteArray next = resolvedUrl(url, response.location);
+            if (isPost && !sameOrigin(url, next)) {
+                isPost = false;
+                sentBody.clear();
+            }
+            url = next;
             continue;
         }
         if (response.status < 200 || response.status > 299)
@@ -188,17 +282,28 @@ QByteArray HttpClient::call(bool isPost, const QByteArray &address, const QByteA
     return {};
 }
 
-HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, const QByteArray &body)
+HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, const QByteArray &body,
+                                         const CancelToken &cancel, qint64 remainingMs)
 {
+    if (cancel.cancelled())
+        throw OperationCancelled();
+    const QString overTime =
+        QStringLiteral("The server did not finish its answer within %1.").arg(durationText(m_totalLimitMs));
+    if (remainingMs <= 0)
+        throw AppError(overTime);
     CURL *easy = m_curl->easy.get();
     Response response;
+    Transfer transfer{&response, m_maxBodyBytes, &cancel};
     m_curl->errorText[0] = '\0';
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &response.body);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &response);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(m_connectTimeoutSeconds));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(m_readTimeoutSeconds));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(remainingMs));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
 
     QList<QByteArray> headerLines;
@@ -223,6 +328,8 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
 
+    QElapsedTimer clock;
+    clock.start();
     const CURLcode code = curl_easy_perform(easy);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
@@ -231,18 +338,27 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
         m_lastUrl = url;
         return response;
     }
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw AppError(QStringLiteral("The page is larger than %1; the transfer was stopped.")
+                           .arg(sizeText(m_maxBodyBytes)));
+    if (transfer.outOfMemory)
+        throw AppError(QStringLiteral("Not enough memory for the page; the transfer was stopped."));
     switch (code) {
     case CURLE_ABORTED_BY_CALLBACK:
         throw OperationCancelled();
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_URL_MALFORMAT:
         throw AppError(hostNotFound);
+    case CURLE_URL_MALFORMAT:
+        throwMalformed(url);
     case CURLE_COULDNT_CONNECT:
         throw AppError(QStringLiteral("Socket Error # 10061\r\nConnection refused."));
     case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t connected = 0;
-        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
-        if (connected == 0)
+        if (clock.elapsed() >= remainingMs)
+            throw AppError(overTime);
+        // Nothing of the request went out: the connection was never made (a reused one has sent it).
+        long requestBytes = 0;
+        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        if (requestBytes == 0)
             throw AppError(hostNotFound);
         throw AppError(QStringLiteral("Read timed out."));
     }

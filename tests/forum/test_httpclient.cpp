@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 Q_DECLARE_METATYPE(RawHttpServer::Reply)
 
@@ -174,14 +176,126 @@ private slots:
         QCOMPARE(requestLine(requests[2]), QByteArray("POST /done HTTP/1.0"));
     }
 
-    void theFifteenthRedirectEndsTheCallWithoutABody()
+    void aRedirectLoopIsAnErrorAfterFifteenRequests()
     {
+        // An empty body passed off as the page would let a harvest skip the page and call itself finished.
         RawHttpServer server([](const QByteArray &, int index) {
             return RawHttpServer::response("HTTP/1.1 302 Found", {"Location: /r" + QByteArray::number(index)}, "body");
         });
         HttpClient http;
-        QCOMPARE(http.get(server.url("/start")), QByteArray());
+        QCOMPARE(errorOf([&] { http.get(server.url("/start")); }), QStringLiteral("Too many redirects (15 requests)."));
         QCOMPARE(server.requests().size(), 15);
+    }
+
+    void aPostRedirectedToAnotherServerGoesThereAsAGetWithoutTheForm()
+    {
+        RawHttpServer elsewhere([](const QByteArray &, int) { return ok("elsewhere"); });
+        RawHttpServer forum([&](const QByteArray &, int) {
+            return RawHttpServer::response("HTTP/1.1 302 Found", {"Location: " + elsewhere.url("/landing")});
+        });
+        HttpClient http;
+        QCOMPARE(http.post(forum.url("/login.php?"), {"pwuser=u", "pwpwd=secret pass"}), QByteArray("elsewhere"));
+        QCOMPARE(elsewhere.requests().size(), 1);
+        const QByteArray request = elsewhere.requests().first();
+        QCOMPARE(requestLine(request), QByteArray("GET /landing HTTP/1.1"));
+        QVERIFY(!request.contains("secret"));
+        QVERIFY(header(request, "Content-Length").isEmpty());
+    }
+
+    void aBodyOverTheCapEndsTheCallAndTheNextCallWorks_data()
+    {
+        QTest::addColumn<RawHttpServer::Reply>("reply");
+        QTest::newRow("announced length") << ok(QByteArray(5000, 'x'));
+        QTest::newRow("body until the connection closes")
+            << RawHttpServer::Reply{"HTTP/1.1 200 OK\r\n\r\n" + QByteArray(5000, 'x'), true};
+        QTest::newRow("chunked") << RawHttpServer::Reply{
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(5000, 16) + "\r\n"
+            + QByteArray(5000, 'x') + "\r\n0\r\n\r\n"};
+    }
+    void aBodyOverTheCapEndsTheCallAndTheNextCallWorks()
+    {
+        QFETCH(RawHttpServer::Reply, reply);
+        RawHttpServer server([&](const QByteArray &, int index) { return index == 0 ? reply : ok("next"); });
+        HttpClient http;
+        http.setMaxBodyBytes(1000);
+        QCOMPARE(errorOf([&] { http.get(server.url("/huge")); }),
+                 QStringLiteral("The page is larger than 1000 bytes; the transfer was stopped."));
+        QCOMPARE(http.get(server.url("/small")), QByteArray("next"));
+    }
+
+    void theDefaultCapIsNamedInMebibytes()
+    {
+        HttpClient http;
+        QCOMPARE(http.maxBodyBytes(), qint64(64) * 1024 * 1024);
+    }
+
+    void aStallOnAKeptConnectionReadsAsATimeOut()
+    {
+        // The second request goes over the connection the first one left open.
+        RawHttpServer server([](const QByteArray &, int index) {
+            return index == 0 ? ok("first") : RawHttpServer::Reply{"", false, true};
+        });
+        HttpClient http;
+        http.setReadTimeoutSeconds(1);
+        QCOMPARE(http.get(server.url("/1")), QByteArray("first"));
+        QCOMPARE(errorOf([&] { http.get(server.url("/2")); }), QStringLiteral("Read timed out."));
+        QCOMPARE(server.connections(), 1);
+    }
+
+    void aDrippingServerMeetsTheTotalLimit()
+    {
+        RawHttpServer server([](const QByteArray &, int) {
+            RawHttpServer::Reply reply = ok(QByteArray(1000, 'x'));
+            reply.dripMs = 20;
+            return reply;
+        });
+        HttpClient http;
+        http.setReadTimeoutSeconds(3);
+        http.setTotalTimeLimitMs(1500);
+        QCOMPARE(errorOf([&] { http.get(server.url("/slow")); }),
+                 QStringLiteral("The server did not finish its answer within 1.5 seconds."));
+    }
+
+    void aCallCancelledBeforeItStartsSendsNothing()
+    {
+        RawHttpServer server([](const QByteArray &, int) { return ok(); });
+        HttpClient http;
+        const CancelToken cancel;
+        cancel.cancel();
+        QVERIFY_THROWS_EXCEPTION(OperationCancelled, http.get(server.url("/x"), cancel));
+        QCOMPARE(server.requests().size(), 0);
+        // The next call has a token of its own.
+        QCOMPARE(http.get(server.url("/y")), QByteArray("ok"));
+    }
+
+    void aCancelFromAnotherThreadEndsAStalledCall()
+    {
+        RawHttpServer server([](const QByteArray &, int) { return RawHttpServer::Reply{"", false, true}; });
+        HttpClient http;
+        const CancelToken cancel;
+        std::atomic<bool> cancelledSeen{false};
+        std::thread worker([&] {
+            try {
+                http.get(server.url("/x"), cancel);
+            } catch (const OperationCancelled &) {
+                cancelledSeen = true;
+            } catch (...) {
+            }
+        });
+        QTRY_COMPARE(server.requests().size(), 1);
+        cancel.cancel();
+        worker.join();
+        QVERIFY(cancelledSeen);
+    }
+
+    void blanksInAnAddressGoOutEncoded()
+    {
+        RawHttpServer server([](const QByteArray &, int) { return ok(); });
+        HttpClient http;
+        http.get(server.url("/read/a b.html?x=1"));
+        QCOMPARE(requestLine(server.requests().last()), QByteArray("GET /read/a%20b.html?x=1 HTTP/1.1"));
+        QCOMPARE(errorOf([&] { http.get(" " + server.url("/x")); }),
+                 QStringLiteral("The address is malformed:  ") + QString::fromLatin1(server.url("/x")));
     }
 
     void errors_data()

@@ -32,7 +32,7 @@ RawHttpServer::~RawHttpServer()
     m_acceptor.join();
     {
         std::lock_guard lock(m_mutex);
-        for (int socket : m_sockets)
+        for (int socket : m_openSockets)
             ::shutdown(socket, SHUT_RDWR);
     }
     for (std::thread &worker : m_workers)
@@ -73,7 +73,7 @@ void RawHttpServer::acceptLoop()
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         ++m_connections;
         std::lock_guard lock(m_mutex);
-        m_sockets.push_back(socket);
+        m_openSockets.insert(socket);
         m_workers.emplace_back([this, socket] { serve(socket); });
     }
 }
@@ -88,7 +88,7 @@ void RawHttpServer::serve(int socket)
         while ((headEnd = pending.indexOf("\r\n\r\n")) < 0) {
             const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
             if (got <= 0) {
-                ::close(socket);
+                closeSocket(socket);
                 return;
             }
             pending.append(chunk, got);
@@ -101,7 +101,7 @@ void RawHttpServer::serve(int socket)
         while (pending.size() < headEnd + 4 + bodyLength) {
             const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
             if (got <= 0) {
-                ::close(socket);
+                closeSocket(socket);
                 return;
             }
             pending.append(chunk, got);
@@ -115,15 +115,30 @@ void RawHttpServer::serve(int socket)
             m_requests << request;
         }
         const Reply reply = m_responder(request, index);
-        ::send(socket, reply.bytes.constData(), size_t(reply.bytes.size()), MSG_NOSIGNAL);
+        if (reply.dripMs > 0) {
+            for (qsizetype i = 0; i < reply.bytes.size() && !m_stopping; ++i) {
+                if (::send(socket, reply.bytes.constData() + i, 1, MSG_NOSIGNAL) != 1)
+                    break;
+                ::usleep(useconds_t(reply.dripMs) * 1000);
+            }
+        } else {
+            ::send(socket, reply.bytes.constData(), size_t(reply.bytes.size()), MSG_NOSIGNAL);
+        }
         if (reply.stall) {
             while (!m_stopping)
                 ::usleep(20 * 1000);
         }
-        if (reply.closeAfter || reply.stall) {
-            ::close(socket);
+        if (reply.closeAfter || reply.stall || reply.dripMs > 0) {
+            closeSocket(socket);
             return;
         }
     }
+    closeSocket(socket);
+}
+
+void RawHttpServer::closeSocket(int socket)
+{
+    std::lock_guard lock(m_mutex);
+    m_openSockets.erase(socket);
     ::close(socket);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 // A loopback HTTP peer on an ephemeral port, on its own thread. It records every request's raw bytes and
@@ -17,6 +18,7 @@ public:
         QByteArray bytes;         // sent as they are
         bool closeAfter = false;  // close the connection once sent
         bool stall = false;       // send the bytes, then send nothing more until the server stops
+        int dripMs = 0;           // send the bytes one at a time, this long apart, until the server stops
     };
     using Responder = std::function<Reply(const QByteArray &request, int index)>;
 
@@ -35,6 +37,7 @@ public:
 private:
     void acceptLoop();
     void serve(int socket);
+    void closeSocket(int socket);
 
     Responder m_responder;
     int m_listener = -1;
@@ -43,7 +46,7 @@ private:
     std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
     QList<QByteArray> m_requests;
-    std::vector<int> m_sockets;
+    std::set<int> m_openSockets; // only sockets still open: a closed number may be reused by anyone
     std::vector<std::thread> m_workers;
     std::thread m_acceptor;
 };
