@@ -15,6 +15,7 @@
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
+#include "store/ReplySql.h"
 #include "store/ReplyStore.h"
 
 #include <QApplication>
@@ -325,7 +326,7 @@ void TForm1::FormActivate()
 {
     if (!ADOQuery1.active()) {
         if (ADOQuery1.sql().isEmpty())
-            ADOQuery1.setSql({QStringLiteral("select * from data")});
+            ADOQuery1.setSql(ReplySql::allReplies().sql);
         ADOQuery1.open();
     }
 }
@@ -481,24 +482,10 @@ void TForm1::BitBtn5Click()
     const QString text = Edit9->text();
     if (isBlank(text))
         return;
+    const int column = ComboBox1->currentIndex();
     ADOQuery1.close();
-    const QString pattern = u'%' + text + u'%';
-    switch (ComboBox1->currentIndex()) {
-    case 0:
-        ADOQuery1.setSql({QStringLiteral("select * from data where \"%1\" like ?").arg(ReplySchema::floorColumn)},
-                         {pattern});
-        break;
-    case 1:
-        ADOQuery1.setSql({QStringLiteral("select * from data where \"%1\" like ?").arg(ReplySchema::userColumn)},
-                         {pattern});
-        break;
-    default:
-        // No column chosen: either searchable column may hold the text.
-        ADOQuery1.setSql({QStringLiteral("select * from data where \"%1\" like ? or \"%2\" like ?")
-                              .arg(ReplySchema::floorColumn, ReplySchema::userColumn)},
-                         {pattern, pattern});
-        break;
-    }
+    const ReplySql::Query query = ReplySql::search(column, text);
+    ADOQuery1.setSql(query.sql, query.parameters);
     ADOQuery1.open();
     ADOQuery1.first();
 }

@@ -353,14 +353,15 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
     case CURLE_COULDNT_CONNECT:
         throw AppError(QStringLiteral("Socket Error # 10061\r\nConnection refused."));
     case CURLE_OPERATION_TIMEDOUT: {
-        if (clock.elapsed() >= remainingMs)
-            throw AppError(overTime);
         // Nothing of the request went out: the connection was never made (a reused one has sent it).
         long requestBytes = 0;
         curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
         if (requestBytes == 0)
             throw AppError(hostNotFound);
-        throw AppError(QStringLiteral("Read timed out."));
+        // The stall limit (libcurl's low-speed check) or the call's whole time.
+        if (qstrncmp(m_curl->errorText, "Operation too slow", 18) == 0 || clock.elapsed() + 100 < remainingMs)
+            throw AppError(QStringLiteral("Read timed out."));
+        throw AppError(overTime);
     }
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:

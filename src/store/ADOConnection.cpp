@@ -2,10 +2,6 @@
 
 #include "common/AppError.h"
 
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
 #include <sqlite3.h>
 
 namespace {
@@ -13,15 +9,11 @@ namespace {
 constexpr int busyTimeoutMs = 5000;
 }
 
-ADOConnection::ADOConnection(QString name) : m_connectionName(std::move(name))
-{
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-}
+ADOConnection::ADOConnection(QString name) : m_name(std::move(name)) {}
 
 ADOConnection::~ADOConnection()
 {
     close();
-    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 void ADOConnection::setDatabaseFile(const QString &path)
@@ -32,45 +24,40 @@ void ADOConnection::setDatabaseFile(const QString &path)
 
 void ADOConnection::open()
 {
-    QSqlDatabase db = database();
-    if (db.isOpen())
+    if (m_db)
         return;
-    // mode=rw: a missing file is an error; the program never creates its database.
-    QUrl url = QUrl::fromLocalFile(m_path);
-    url.setQuery(QStringLiteral("mode=rw"));
-    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-    if (m_path.isEmpty() || !db.open())
-        throw AppError(db.lastError().driverText().isEmpty() ? QStringLiteral("unable to open database file")
-                                                             : db.lastError().text().trimmed());
+    sqlite3 *db = nullptr;
+    // Read and write, never create: the program does not make its database.
+    const int status = m_path.isEmpty()
+        ? SQLITE_CANTOPEN
+        : sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (status != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(status));
+        sqlite3_close(db);
+        throw AppError(message);
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     // Write-ahead log with normal syncing: a posted reply is in the file once its statement returns,
     // and survives the program being killed; readers elsewhere are not blocked by our writes.
-    QSqlQuery pragma(db);
-    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-}
-
-bool ADOConnection::connected() const
-{
-    return database().isOpen();
+    // The first statement also tells a file that is no database.
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
+        const int code = sqlite3_errcode(db);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        // A read-only file cannot switch its journal; it still reads.
+        if (code != SQLITE_READONLY && code != SQLITE_CANTOPEN) {
+            sqlite3_close(db);
+            throw AppError(message);
+        }
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    m_db = db;
 }
 
 void ADOConnection::close()
 {
-    QSqlDatabase db = database();
-    if (db.isOpen())
-        db.close();
-}
-
-QSqlDatabase ADOConnection::database() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
-}
-
-sqlite3 *ADOConnection::handle() const
-{
-    const QVariant v = database().driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.data());
+    if (!m_db)
+        return;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }

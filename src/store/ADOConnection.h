@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 
 struct sqlite3;
 
-// The connection to the reply database file. Setting the file opens nothing; the first use does.
+// The connection to the reply database file, through SQLite's own interface. Setting the file opens
+// nothing; the first use does.
 class ADOConnection
 {
 public:
@@ -19,13 +19,14 @@ public:
 
     // Opens the file if needed; a missing or unreadable file raises the engine's error.
     void open();
-    bool connected() const;
+    bool connected() const { return m_db != nullptr; }
     void close();
 
-    QSqlDatabase database() const;
-    sqlite3 *handle() const;
+    // The open database; nullptr while closed.
+    sqlite3 *handle() const { return m_db; }
 
 private:
-    QString m_connectionName;
+    QString m_name;
     QString m_path;
+    sqlite3 *m_db = nullptr;
 };

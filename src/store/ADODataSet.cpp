@@ -3,9 +3,9 @@
 #include "common/AppError.h"
 #include "store/ADOConnection.h"
 #include "store/DateTimeText.h"
+#include "store/ReplySql.h"
+#include "store/SortKeys.h"
 
-#include <QCollator>
-#include <QFileInfo>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -15,16 +15,6 @@ void ADODataSet::StatementCloser::operator()(sqlite3_stmt *statement) const
 }
 
 namespace {
-
-constexpr quint32 nullBit = 0x80000000u;
-constexpr quint32 offsetMask = 0x7FFFFFFFu;
-
-QString quotedName(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 using Statement = std::unique_ptr<sqlite3_stmt, ADODataSet::StatementCloser>;
 
@@ -43,7 +33,12 @@ Statement prepare(sqlite3 *db, const QString &sql)
 } // namespace
 
 ADODataSet::ADODataSet(QString name, ADOConnection *connection, QObject *parent)
-    : DataSet(std::move(name), parent), m_connection(connection)
+    : ADODataSet(std::move(name), connection, RowStore::largestArena, parent)
+{
+}
+
+ADODataSet::ADODataSet(QString name, ADOConnection *connection, quint64 arenaLimit, QObject *parent)
+    : DataSet(std::move(name), parent), m_connection(connection), m_rows(arenaLimit)
 {
 }
 
@@ -111,13 +106,8 @@ void ADODataSet::close()
 void ADODataSet::clearRows()
 {
     m_columns.clear();
-    m_arena.clear();
-    m_arena.shrink_to_fit();
-    m_cellEnd.clear();
-    m_cellEnd.shrink_to_fit();
-    m_order.clear();
-    m_order.shrink_to_fit();
-    m_physicalRows = 0;
+    m_rows.reset(0);
+    std::vector<quint32>().swap(m_order);
 }
 
 sqlite3 *ADODataSet::database() const
@@ -139,14 +129,6 @@ void ADODataSet::readRows()
         const QByteArray value = m_parameters.at(i).toString().toUtf8();
         sqlite3_bind_text(raw, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
     }
-    // The result's text is at most the file's size: reserving that much address space up front saves
-    // copying the cells again and again while they are read (untouched pages cost no memory).
-    const qint64 fileSize = QFileInfo(m_connection->databaseFile()).size();
-    if (fileSize > 0 && fileSize < qint64(offsetMask)) {
-        m_arena.reserve(size_t(fileSize));
-        m_cellEnd.reserve(size_t(fileSize / 16));
-        m_order.reserve(size_t(fileSize / 64));
-    }
     const int columnCount = sqlite3_column_count(raw);
     for (int c = 0; c < columnCount; ++c) {
         Column column;
@@ -157,46 +139,23 @@ void ADODataSet::readRows()
         column.isDateTime = declared.contains(QStringLiteral("DATE")) || declared.contains(QStringLiteral("TIME"));
         m_columns.push_back(column);
     }
+    // The rows grow as they arrive: the result may be a small part of a large file.
+    m_rows.reset(columnCount);
     int status;
     while ((status = sqlite3_step(raw)) == SQLITE_ROW) {
         for (int c = 0; c < columnCount; ++c) {
             if (sqlite3_column_type(raw, c) == SQLITE_NULL) {
-                m_cellEnd.push_back(quint32(m_arena.size()) | nullBit);
+                m_rows.appendNull();
                 continue;
             }
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(raw, c));
-            m_arena.append(bytes, size_t(sqlite3_column_bytes(raw, c)));
-            if (m_arena.size() > offsetMask)
-                throw AppError(QStringLiteral("The query result is too large to show"));
-            m_cellEnd.push_back(quint32(m_arena.size()));
+            m_rows.appendCell(bytes, size_t(sqlite3_column_bytes(raw, c)));
         }
-        m_order.push_back(m_physicalRows++);
+        m_order.push_back(m_rows.rowCount());
+        m_rows.endRow();
     }
     if (status != SQLITE_DONE)
         throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-std::optional<std::string_view> ADODataSet::cell(quint32 physicalRow, int column) const
-{
-    const size_t index = size_t(physicalRow) * m_columns.size() + size_t(column);
-    const quint32 end = m_cellEnd[index];
-    if (end & nullBit)
-        return std::nullopt;
-    const quint32 begin = index == 0 ? 0 : (m_cellEnd[index - 1] & offsetMask);
-    return std::string_view(m_arena.data() + begin, end - begin);
-}
-
-void ADODataSet::appendPhysicalRow(const std::vector<std::optional<QByteArray>> &values)
-{
-    for (const auto &value : values) {
-        if (!value) {
-            m_cellEnd.push_back(quint32(m_arena.size()) | nullBit);
-            continue;
-        }
-        m_arena.append(value->constData(), size_t(value->size()));
-        m_cellEnd.push_back(quint32(m_arena.size()));
-    }
-    ++m_physicalRows;
 }
 
 DataSet::FieldInfo ADODataSet::fieldInfo(int field) const
@@ -211,7 +170,7 @@ QString ADODataSet::displayText(int row, int field) const
 {
     if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
         return {};
-    const auto value = cell(m_order[size_t(row)], field);
+    const auto value = m_rows.cell(m_order[size_t(row)], field);
     if (!value)
         return {};
     const QString text = QString::fromUtf8(value->data(), qsizetype(value->size()));
@@ -305,20 +264,15 @@ void ADODataSet::post()
     if (!m_insert || m_insertFields != setFields) {
         m_insert.reset();
         QStringList names;
-        QStringList marks;
         for (size_t c = 0; c < m_columns.size(); ++c) {
-            if (setFields[c]) {
-                names << quotedName(m_columns[c].baseName);
-                marks << QStringLiteral("?");
-            }
+            if (setFields[c])
+                names << m_columns[c].baseName;
         }
-        const QString statement = names.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        m_insert = prepare(db, statement);
+        m_insert = prepare(db, ReplySql::insertRow(table, names));
         m_insertFields = setFields;
     }
+    // Room in memory first: a row the grid cannot hold is not written either.
+    m_rows.ensureRoomFor(m_pending->values);
     sqlite3_stmt *insert = m_insert.get();
     int parameter = 0;
     for (size_t c = 0; c < m_columns.size(); ++c) {
@@ -335,8 +289,8 @@ void ADODataSet::post()
 
     const int row = recordCount();
     beginInsertRows({}, row, row);
-    appendPhysicalRow(m_pending->values);
-    m_order.push_back(m_physicalRows - 1);
+    m_order.push_back(m_rows.rowCount());
+    m_rows.appendRow(m_pending->values);
     m_pending.reset();
     endInsertRows();
     setCurrent(row, false);
@@ -354,27 +308,28 @@ void ADODataSet::deleteRecord()
         raise(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const QString table = baseTable();
     const quint32 physical = m_order[size_t(row)];
-    QStringList conditions;
+    QStringList columns;
     std::vector<std::optional<std::string_view>> values;
     for (size_t c = 0; c < m_columns.size(); ++c) {
         if (m_columns[c].baseTable != table)
             continue;
-        conditions << quotedName(m_columns[c].baseName) + QStringLiteral(" IS ?");
-        values.push_back(cell(physical, int(c)));
+        columns << m_columns[c].baseName;
+        values.push_back(m_rows.cell(physical, int(c)));
     }
-    if (table.isEmpty() || conditions.isEmpty())
+    if (table.isEmpty() || columns.isEmpty())
         raise(QStringLiteral("Cannot update this query: it reads no table"));
     // The table has no key: remove one row holding exactly the values read.
     sqlite3 *db = database();
-    const Statement remove =
-        prepare(db, QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
-                        .arg(quotedName(table), conditions.join(QStringLiteral(" AND "))));
+    const Statement remove = prepare(db, ReplySql::deleteOneRow(table, columns));
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i])
             sqlite3_bind_text(remove.get(), int(i) + 1, values[i]->data(), int(values[i]->size()), SQLITE_STATIC);
     }
     if (sqlite3_step(remove.get()) != SQLITE_DONE)
         throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (sqlite3_changes(db) == 0)
+        raise(QStringLiteral("The row was changed or removed by another program since it was read; "
+                             "nothing was deleted. Search again to see the table as it is"));
 
     beginRemoveRows({}, row, row);
     m_order.erase(m_order.begin() + row);
@@ -416,12 +371,7 @@ void ADODataSet::setSort(const QString &text)
     checkActive();
     beforeMove();
 
-    struct Part
-    {
-        int field;
-        bool descending;
-    };
-    std::vector<Part> parts;
+    std::vector<SortPart> parts;
     for (const QString &piece : text.split(u',')) {
         QStringList words = piece.split(u' ', Qt::SkipEmptyParts);
         if (words.isEmpty())
@@ -439,57 +389,12 @@ void ADODataSet::setSort(const QString &text)
     }
 
     const qint64 currentMark = bookmark();
-    // Keys per physical row: empty values first, dates by value, texts by Chinese collation with numbers by value.
-    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    collator.setNumericMode(true);
-    struct Keys
-    {
-        std::vector<char> empty;
-        std::vector<std::optional<QCollatorSortKey>> text;
-        std::vector<qint64> when;
-    };
-    std::vector<Keys> keys(parts.size());
-    for (size_t p = 0; p < parts.size(); ++p) {
-        Keys &k = keys[p];
-        const bool isDate = m_columns[size_t(parts[p].field)].isDateTime;
-        k.empty.assign(m_physicalRows, 1);
-        if (isDate)
-            k.when.assign(m_physicalRows, 0);
-        else
-            k.text.resize(m_physicalRows);
-        for (quint32 physical : m_order) {
-            const auto value = cell(physical, parts[p].field);
-            if (!value || value->empty())
-                continue;
-            k.empty[physical] = 0;
-            const QString textValue = QString::fromUtf8(value->data(), qsizetype(value->size()));
-            if (isDate) {
-                const QDateTime dt = DateTimeText::fromStorage(textValue);
-                k.when[physical] = dt.isValid() ? dt.toMSecsSinceEpoch() : 0;
-            } else {
-                k.text[physical] = collator.sortKey(textValue);
-            }
-        }
-    }
-    auto compare = [&](quint32 a, quint32 b) {
-        for (size_t p = 0; p < parts.size(); ++p) {
-            const Keys &k = keys[p];
-            int result;
-            if (k.empty[a] || k.empty[b])
-                result = int(!k.empty[a]) - int(!k.empty[b]);
-            else if (!k.when.empty())
-                result = k.when[a] < k.when[b] ? -1 : (k.when[a] > k.when[b] ? 1 : 0);
-            else
-                result = k.text[a]->compare(*k.text[b]);
-            if (result != 0)
-                return parts[p].descending ? result > 0 : result < 0;
-        }
-        return false;
-    };
+    std::vector<bool> isDateColumn;
+    for (const Column &column : m_columns)
+        isDateColumn.push_back(column.isDateTime);
 
     beginResetModel();
-    std::sort(m_order.begin(), m_order.end());
-    std::stable_sort(m_order.begin(), m_order.end(), compare);
+    sortRowOrder(m_rows, m_order, parts, isDateColumn);
     m_sort = text;
     endResetModel();
     setCurrent(currentMark >= 0 ? positionOf(quint32(currentMark)) : -1, eof(), true);

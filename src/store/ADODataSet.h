@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DataSet.h"
+#include "store/RowStore.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -23,6 +24,8 @@ class ADODataSet : public DataSet
 
 public:
     ADODataSet(QString name, ADOConnection *connection, QObject *parent = nullptr);
+    // rowLimit bounds the memory the rows may take (the largest the row store can address by default).
+    ADODataSet(QString name, ADOConnection *connection, quint64 arenaLimit, QObject *parent = nullptr);
     ~ADODataSet() override;
 
     // The query text; replacing it closes the data set. Parameters are bound in order ('?' in the text).
@@ -41,8 +44,11 @@ public:
     void post();
     // Drops the unposted record unwritten.
     void cancel();
-    // Removes the current row from the table.
+    // Removes the current row from the table; an error when no row of the table holds its values any more
+    // (another program changed or removed it), and then the row stays.
     void deleteRecord();
+    // Memory taken by the rows read.
+    size_t reservedBytes() const { return m_rows.reservedBytes(); }
 
     class Field
     {
@@ -99,8 +105,6 @@ private:
     sqlite3 *database() const;
     void readRows();
     void clearRows();
-    std::optional<std::string_view> cell(quint32 physicalRow, int column) const;
-    void appendPhysicalRow(const std::vector<std::optional<QByteArray>> &values);
     int positionOf(quint32 physicalRow) const;
     QString baseTable() const;
 
@@ -110,12 +114,9 @@ private:
     bool m_active = false;
     QString m_sort;
     std::vector<Column> m_columns;
-    // Cells of every row read or posted, as UTF-8 bytes in one arena; m_cellEnd has one entry per cell
-    // (row-major) with the top bit marking NULL. m_order lists the physical rows in the current order.
-    std::string m_arena;
-    std::vector<quint32> m_cellEnd;
+    // Cells of every row read or posted; m_order lists the physical rows in the current order.
+    RowStore m_rows;
     std::vector<quint32> m_order;
-    quint32 m_physicalRows = 0;
     std::optional<Pending> m_pending;
     std::unique_ptr<sqlite3_stmt, StatementCloser> m_insert; // reused while the same fields are set
     std::vector<char> m_insertFields; // the fields m_insert writes

@@ -7,9 +7,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <sqlite3.h>
+#include <unistd.h>
 
 class TestADODataSet : public QObject
 {
@@ -109,7 +112,7 @@ private slots:
     {
         QTest::addColumn<int>("make");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("no file") << int(TempDatabase::Make::NoFile) << "unable to open";
+        QTest::newRow("no file") << int(TempDatabase::Make::NoFile) << "unable to open database file";
         QTest::newRow("no table") << int(TempDatabase::Make::Empty) << "no such table: data";
     }
     void openingFailuresLeaveItClosed()
@@ -117,7 +120,8 @@ private slots:
         QFETCH(int, make);
         QFETCH(QString, errorPart);
         openOn(TempDatabase::Make(make));
-        QVERIFY2(errorOf([&] { query->open(); }).contains(errorPart), qPrintable(errorOf([&] { query->open(); })));
+        // The engine's text, once: the driver's own words are not appended to it.
+        QCOMPARE(errorOf([&] { query->open(); }), errorPart);
         QVERIFY(!query->active());
         QVERIFY(!QFile::exists(db->path()) || make != int(TempDatabase::Make::NoFile)); // never created
     }
@@ -274,6 +278,114 @@ private slots:
         QCOMPARE(query->recordCount(), 2);
         QCOMPARE(db->rows(), (QStringList{QStringLiteral("楼主|a|c|2008-05-06 12:00:00"),
                                           QStringLiteral("1楼|b|c|2008-05-06 12:00:00")}));
+    }
+
+    void aRowChangedByAnotherProgramIsNotDeletedSilently()
+    {
+        seedUsers({QStringLiteral("a"), QStringLiteral("b")});
+        query->open();
+        query->next();
+        db->exec({QStringLiteral("UPDATE data SET \"用户名\" = 'changed' WHERE \"用户名\" = 'b'")});
+        QCOMPARE(errorOf([&] { query->deleteRecord(); }),
+                 QStringLiteral("ADOQuery1: The row was changed or removed by another program since it was read; "
+                                "nothing was deleted. Search again to see the table as it is"));
+        QCOMPARE(query->recordCount(), 2);
+        QCOMPARE(db->rows().size(), 2);
+    }
+
+    void aFileNotADatabaseFailsAtOpening()
+    {
+        query.reset();
+        connection.reset();
+        QFile file(db->path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        connection = std::make_unique<ADOConnection>(QStringLiteral("test"));
+        connection->setDatabaseFile(db->path());
+        query = std::make_unique<ADODataSet>(QStringLiteral("ADOQuery1"), connection.get());
+        query->setSql({QStringLiteral("select * from data")});
+        QCOMPARE(errorOf([&] { query->open(); }), QStringLiteral("file is not a database"));
+    }
+
+    void aReadOnlyFileReadsButRefusesPosts()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes to read-only files; the engine then does too");
+        seedUsers({QStringLiteral("a")});
+        QVERIFY(QFile::setPermissions(db->path(), QFile::ReadOwner));
+        query->open();
+        QCOMPARE(query->recordCount(), 1);
+        query->append();
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("x"));
+        QVERIFY(errorOf([&] { query->post(); }).contains(QStringLiteral("readonly")));
+        QVERIFY(query->hasUnpostedRecord());
+    }
+
+    void aFileLockedByAnotherWriterRefusesThePostAfterTheWait()
+    {
+        query->open();
+        // Another program holds the write lock.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(db->path().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        query->append();
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("x"));
+        QCOMPARE(errorOf([&] { query->post(); }), QStringLiteral("database is locked"));
+        QVERIFY(query->hasUnpostedRecord());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        // Once the lock is gone the same record goes in.
+        query->post();
+        QCOMPARE(db->rows(), QStringList{QStringLiteral("|x||")});
+    }
+
+    void aRowThatWouldPassTheMemoryLimitIsNeitherWrittenNorShown()
+    {
+        seedUsers({QStringLiteral("a")});
+        query.reset();
+        // Each seeded row takes about 30 bytes; the limit leaves room for the row read and little more.
+        query = std::make_unique<ADODataSet>(QStringLiteral("ADOQuery1"), connection.get(), 64);
+        query->setSql({QStringLiteral("select * from data")});
+        query->open();
+        query->append();
+        query->fieldByName(ReplySchema::contentColumn).setAsString(QString(100, u'x'));
+        QVERIFY(errorOf([&] { query->post(); }).startsWith(QStringLiteral("The rows are too large to hold in memory")));
+        QCOMPARE(query->recordCount(), 1);
+        QCOMPARE(db->rows().size(), 1);
+        QCOMPARE(query->displayText(0, 1), QStringLiteral("a"));
+    }
+
+    void aSmallResultOfALargeFileTakesLittleMemory()
+    {
+        QStringList statements{QStringLiteral("BEGIN")};
+        for (int i = 0; i < 20000; ++i)
+            statements << QStringLiteral("INSERT INTO data VALUES ('%1楼', 'user%1', '%2', '2008-05-06 12:00:00')")
+                              .arg(i)
+                              .arg(QString(400, u'x'));
+        statements << QStringLiteral("COMMIT");
+        db->exec(statements);
+        QVERIFY(QFileInfo(db->path()).size() > 8 * 1024 * 1024);
+        query->setSql({QStringLiteral("select * from data where \"用户名\" = ?")}, {QStringLiteral("user7")});
+        query->open();
+        QCOMPARE(query->recordCount(), 1);
+        QVERIFY2(query->reservedBytes() < 64 * 1024, qPrintable(QString::number(query->reservedBytes())));
+    }
+
+    void theModelStaysConsistentThroughPostsSortsAndDeletes()
+    {
+        seedUsers({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")});
+        query->open();
+        QAbstractItemModelTester tester(query.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        query->append();
+        query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("d"));
+        query->post();
+        query->setSort(QStringLiteral("用户名 DESC"));
+        query->first();
+        query->deleteRecord();
+        query->close();
+        query->open();
+        QCOMPARE(query->recordCount(), 3);
     }
 
     void datesShowInTheSystemFormat()

@@ -1,0 +1,58 @@
+#include "store/ReplySql.h"
+
+#include "store/ReplySchema.h"
+
+namespace ReplySql {
+
+Query allReplies()
+{
+    return {{QStringLiteral("select * from data")}, {}};
+}
+
+Query search(int columnChoice, const QString &text)
+{
+    const QString pattern = u'%' + text + u'%';
+    const QString oneColumn = QStringLiteral("select * from data where %1 like ?");
+    switch (columnChoice) {
+    case 0:
+        return {{oneColumn.arg(quotedName(ReplySchema::floorColumn))}, {pattern}};
+    case 1:
+        return {{oneColumn.arg(quotedName(ReplySchema::userColumn))}, {pattern}};
+    default:
+        return {{QStringLiteral("select * from data where %1 like ? or %2 like ?")
+                     .arg(quotedName(ReplySchema::floorColumn), quotedName(ReplySchema::userColumn))},
+                {pattern, pattern}};
+    }
+}
+
+QString quotedName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString insertRow(const QString &table, const QStringList &columns)
+{
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table));
+    QStringList names;
+    QStringList marks;
+    for (const QString &column : columns) {
+        names << quotedName(column);
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+QString deleteOneRow(const QString &table, const QStringList &columns)
+{
+    QStringList conditions;
+    for (const QString &column : columns)
+        conditions << quotedName(column) + QStringLiteral(" IS ?");
+    return QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
+        .arg(quotedName(table), conditions.join(QStringLiteral(" AND ")));
+}
+
+} // namespace ReplySql
