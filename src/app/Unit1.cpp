@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
@@ -140,7 +141,8 @@ private:
 TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, UserPrompts &prompts,
                const QString &programFile, QWidget *parent)
     : QWidget(parent), IdHTTP1(http), ADOConnection1(connection), ADOQuery1(query), m_prompts(prompts),
-      DataSource1(new DataSource(this)), m_title(ErrorReport::applicationTitle(programFile))
+      DataSource1(new DataSource(this)), m_title(ErrorReport::applicationTitle(programFile)),
+      m_programFile(programFile)
 {
     setObjectName(QStringLiteral("Form1"));
     registerFontStandIns();
@@ -150,9 +152,13 @@ TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, U
 
 TForm1::~TForm1() = default;
 
-QString TForm1::instructionsAddress()
+QUrl TForm1::instructionsAddress(const QString &programFile)
 {
-    return QStringLiteral(VANTOREL_HOME_SITE) + QStringLiteral("article.asp?id=34");
+    const QString homeSite = QStringLiteral(VANTOREL_HOME_SITE);
+    if (!homeSite.isEmpty())
+        return QUrl(homeSite + QStringLiteral("article.asp?id=34"));
+    // Without a home site, the help page installed beside the program.
+    return QUrl::fromLocalFile(QFileInfo(programFile).absoluteDir().filePath(helpPageFileName()));
 }
 
 void TForm1::buildControls()
@@ -167,12 +173,20 @@ void TForm1::buildControls()
     GroupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 0, leftGroupWidth, clientHeight);
     GroupBox2 = place<QGroupBox>(this, "GroupBox2", leftGroupWidth, 0, clientWidth - leftGroupWidth, clientHeight);
 
+    // Labels show outside text as it stands, and are tall enough for their font (a 13-pixel CJK face
+    // needs more than 13 pixels); a taller label keeps its middle where the 13-pixel one had it.
     auto label = [](QWidget *parent, const char *name, int left, int top, int width, const QString &text,
                     const QFont &font) {
         auto *l = place<QLabel>(parent, name, left, top, width, 13);
+        l->setTextFormat(Qt::PlainText);
         l->setText(text);
         l->setFont(font);
         return l;
+    };
+    auto fitHeight = [](QLabel *l) {
+        const int needed = QFontMetrics(l->font()).height();
+        if (needed > l->height())
+            l->setGeometry(l->x(), l->y() - (needed - l->height()) / 2, l->width(), needed);
     };
     auto edit = [](QWidget *parent, const char *name, int left, int top, int width) {
         auto *e = place<QLineEdit>(parent, name, left, top, width, 21);
@@ -218,6 +232,8 @@ void TForm1::buildControls()
     Label1->setFont(boldRed);
     Label1->setStyleSheet(QStringLiteral("color: #FF0000;"));
     Label6 = label(GroupBox2, "Label6", 4, 33, 81, QStringLiteral("统计的网址:"), nSimSun13());
+    for (QLabel *l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
+        fitHeight(l);
     Edit5 = edit(GroupBox2, "Edit5", 80, 29, 385);
     BitBtn4 = button(GroupBox2, "BitBtn4", 80, 56, QStringLiteral("读取页数"), true);
     BitBtn2 = button(GroupBox2, "BitBtn2", 160, 56, QStringLiteral("开始统计"), true);
@@ -402,19 +418,25 @@ QByteArray TForm1::postForm(const QByteArray &address, const QList<QByteArray> &
 
 void TForm1::BitBtn1Click()
 {
+    // Every input is read once, before any wait: the window takes typing while the forum answers.
     const int question = ComboBox2->currentIndex();
+    const QString questionText = ComboBox2->currentText();
+    const QString baseAddress = Edit3->text();
+    const QString user = Edit1->text();
+    const QString password = Edit2->text();
+    const QString answer = Edit4->text();
     try {
-        const QList<QByteArray> form = ForumPages::loginForm(Edit3->text(), Edit1->text(), Edit2->text(), question,
-                                                             ComboBox2->currentText(), Edit4->text());
-        if (!isBlank(Edit1->text()) && !isBlank(Edit2->text()))
-            postForm(ForumPages::loginAddress(Edit3->text()), form);
+        const QList<QByteArray> form =
+            ForumPages::loginForm(baseAddress, user, password, question, questionText, answer);
+        if (!isBlank(user) && !isBlank(password))
+            postForm(ForumPages::loginAddress(baseAddress), form);
         else
             log(QStringLiteral("请填写完整!"));
-        const QByteArray frontPage = fetch(Gbk::encode(Edit3->text()));
+        const QByteArray frontPage = fetch(Gbk::encode(baseAddress));
         if (ForumPages::showsSignedInMember(frontPage))
-            log(Edit1->text() + QStringLiteral(" 登录成功!"));
+            log(user + QStringLiteral(" 登录成功!"));
         else
-            log(Edit1->text() + QStringLiteral("登录失败,请检查!"));
+            log(user + QStringLiteral("登录失败,请检查!"));
     } catch (const AppError &) {
         m_prompts.showWarning(this, QStringLiteral("信息提示"), QStringLiteral("提交地址有误！！"));
     }
@@ -492,7 +514,7 @@ void TForm1::BitBtn5Click()
 
 void TForm1::BitBtn6Click()
 {
-    QDesktopServices::openUrl(QUrl(instructionsAddress()));
+    QDesktopServices::openUrl(instructionsAddress(m_programFile));
 }
 
 void TForm1::DBGrid1TitleClick(int column)
@@ -502,26 +524,23 @@ void TForm1::DBGrid1TitleClick(int column)
 
 void TForm1::BitBtn7Click()
 {
+    const QString caption = QStringLiteral("统计") + ComboBox1->currentText() + QStringLiteral("包含") + Edit9->text()
+        + QStringLiteral("的结果");
     const std::optional<QString> fileName =
         m_prompts.saveFileName(this, QStringLiteral("HTML File(*.html)|*.html"), QStringLiteral("list.htm"));
     if (!fileName)
         return;
     QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const QString caption = QStringLiteral("统计") + ComboBox1->currentText() + QStringLiteral("包含") + Edit9->text()
-        + QStringLiteral("的结果");
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     bool written = false;
     try {
         QSaveFile file(*fileName);
         // Written through a temporary file, so a failure leaves any earlier file as it was.
         written = file.open(QIODevice::WriteOnly) && GridToHtml(*DBGrid1, file, caption) && file.commit();
-    } catch (const OperationCancelled &) {
-        QApplication::restoreOverrideCursor();
-        throw;
     } catch (const AppError &) {
         written = false;
     }
-    QApplication::restoreOverrideCursor();
     log(written ? QStringLiteral("输出网页格式成功!!") : QStringLiteral("输出网页格式失败!!"));
 }
 

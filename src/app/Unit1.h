@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 
@@ -36,8 +37,10 @@ public:
 
     // How long the page count waits before it unlocks the harvest (3.5 s; tests shorten it).
     void setPageCountPause(int milliseconds) { m_pageCountPauseMs = milliseconds; }
-    // Where the instructions page is opened (the home site followed by "article.asp?id=34").
-    static QString instructionsAddress();
+    // Where the instructions page is opened: the home site followed by "article.asp?id=34", or, when the
+    // build names no home site, the help page beside the program.
+    static QUrl instructionsAddress(const QString &programFile);
+    static QString helpPageFileName() { return QStringLiteral("vantorel-help.html"); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -97,4 +100,5 @@ private:
     bool m_activatedOnce = false;
     int m_pageCountPauseMs = 3500;
     QString m_title;
+    QString m_programFile;
 };

@@ -3,29 +3,67 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+constexpr qsizetype longestShownLine = 80;
+constexpr qsizetype mostShownLines = 12;
+}
+
 QStringList DesktopPrompts::dialogNameFilters(const QString &filter)
 {
     QStringList filters;
     const QStringList parts = filter.split(u'|');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = u'(' + parts[i + 1] + u')';
+        // A description that names its pattern already is shown as it stands.
+        filters << (parts[i].endsWith(pattern) ? parts[i] : parts[i] + u' ' + pattern);
+    }
     return filters;
+}
+
+QString DesktopPrompts::boundedText(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(u'\n')) {
+        QString rest = line;
+        while (rest.size() > longestShownLine) {
+            lines << rest.left(longestShownLine);
+            rest.remove(0, longestShownLine);
+        }
+        lines << rest;
+    }
+    if (lines.size() > mostShownLines) {
+        lines.resize(mostShownLines);
+        lines.last() = QStringLiteral("…");
+    }
+    return lines.join(u'\n');
+}
+
+std::unique_ptr<QMessageBox> DesktopPrompts::messageBox(QWidget *parent, QMessageBox::Icon icon,
+                                                        const QString &caption, const QString &text)
+{
+    // Texts from the forum or the database are shown as they stand, never as markup, and never larger
+    // than the screen.
+    auto box = std::make_unique<QMessageBox>(icon, caption, boundedText(text), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
 }
 
 void DesktopPrompts::showError(QWidget *parent, const QString &caption, const QString &text)
 {
-    QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
+    messageBox(parent, QMessageBox::Critical, caption, text)->exec();
 }
 
 void DesktopPrompts::showWarning(QWidget *parent, const QString &caption, const QString &text)
 {
-    QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
+    messageBox(parent, QMessageBox::Warning, caption, text)->exec();
 }
 
 bool DesktopPrompts::confirm(QWidget *parent, const QString &text)
 {
-    return QMessageBox::question(parent, QString(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-        == QMessageBox::Ok;
+    const auto box = messageBox(parent, QMessageBox::Question, QString(), text);
+    box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    return box->exec() == QMessageBox::Ok;
 }
 
 std::optional<QString> DesktopPrompts::saveFileName(QWidget *parent, const QString &filter, const QString &defaultName)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -30,6 +32,11 @@ public:
     bool confirm(QWidget *parent, const QString &text) override;
     std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) override;
 
-    // "description|pattern" pairs as the file dialog takes them: "description (pattern)".
+    // "description|pattern" pairs as the file dialog takes them: "description (pattern)", or the description
+    // alone where it ends with the pattern in parentheses.
     static QStringList dialogNameFilters(const QString &filter);
+    // The box every message is shown in: plain text, cut to lines and a line count that fit a screen.
+    static std::unique_ptr<QMessageBox> messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                                   const QString &text);
+    static QString boundedText(const QString &text);
 };

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QThread>
 
 namespace {
 
@@ -134,6 +135,110 @@ private slots:
         QCOMPARE(w.logLines(), QStringList());
     }
 
+    void loginReadsItsInputsBeforeItWaits()
+    {
+        RawHttpServer server([](const QByteArray &request, int) {
+            if (request.startsWith("POST"))
+                QThread::msleep(300);
+            return RawHttpServer::response("HTTP/1.1 200 OK", {}, Gbk::encode(QStringLiteral("<a>退出</a>")));
+        });
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        // Typing goes on while the forum answers the post.
+        bool typed = false;
+        whileRunning(w, [&] {
+            if (typed || server.requests().isEmpty())
+                return;
+            typed = true;
+            w.child<QLineEdit>("Edit1")->setText("someone else");
+            w.child<QLineEdit>("Edit3")->setText("http://127.0.0.1:1/");
+        });
+        login(w, QString::fromLatin1(server.url("/bbs/")), "u", "p");
+        QTRY_COMPARE(w.logLines(), QStringList{"u 登录成功!"});
+        QVERIFY(typed);
+        QCOMPARE(server.requests().size(), 2);
+        QVERIFY(server.requests()[1].startsWith("GET /bbs/ HTTP/1.1"));
+    }
+
+    void loginWhoseFrontPageFailsShowsOnlyTheMessageBox()
+    {
+        RawHttpServer server([](const QByteArray &request, int) {
+            return request.startsWith("POST") ? RawHttpServer::response("HTTP/1.1 200 OK", {}, "ok")
+                                              : RawHttpServer::response("HTTP/1.1 500 Internal Server Error");
+        });
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        login(w, QString::fromLatin1(server.url("/")), "u", "p");
+        QTRY_COMPARE(w.prompts.texts("warning"), QStringList{"提交地址有误！！"});
+        QCOMPARE(w.logLines(), QStringList());
+        QCOMPARE(server.requests().size(), 2);
+    }
+
+    void floorCounterThroughTheWindow()
+    {
+        const auto name = [](const QString &n) { return QStringLiteral("<td><b>%1</b>").arg(n); };
+        const QString content = QStringLiteral("<td colspan=\"2\" class=\"tpc_content\">");
+        const auto date = [](const QString &d) {
+            return QStringLiteral("<td align=\"right\" class=\"smalltxt\">2008-05-06 %1</td>").arg(d);
+        };
+        RawHttpServer server([&](const QByteArray &request, int) {
+            QStringList body;
+            if (request.startsWith("GET /t_1.html"))
+                body = {name("甲"), content, QString(), "一", date("12:00"),
+                        // the same name twice raises the floor once
+                        name("乙"), name("乙"), content, QString(), "二", date("12:01"),
+                        // a blank name repeats the label before it
+                        name("   "), content, QString(), "三", date("12:02"),
+                        // left pending at the end of the page: its date comes on the next page
+                        name("丙"), content, QString(), "四"};
+            else
+                body = {date("12:03"), name("丁"), content, QString(), "五", date("12:04")};
+            return RawHttpServer::response("HTTP/1.1 200 OK", {}, archivePage(QStringLiteral("(  2 total)"), body));
+        });
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
+        harvest(w);
+        QVERIFY(w.prompts.shown.empty());
+        QCOMPARE(w.db.rows(), (QStringList{"楼主|甲|一|2008-05-06 12:00:00", "1楼|乙|二|2008-05-06 12:01:00",
+                                           "1楼||三|2008-05-06 12:02:00", "2楼|丙|四|2008-05-06 12:03:00",
+                                           "3楼|丁|五|2008-05-06 12:04:00"}));
+    }
+
+    void aPageTotalThatDoesNotReadStopsAfterThePage()
+    {
+        RawHttpServer server([](const QByteArray &, int) {
+            QStringList body{QStringLiteral("<td><b>甲</b>"), QStringLiteral("<td colspan=\"2\" class=\"tpc_content\">"),
+                             QString(), QStringLiteral("一"),
+                             QStringLiteral("<td align=\"right\" class=\"smalltxt\">2008-05-06 12:00</td>")};
+            return RawHttpServer::response("HTTP/1.1 200 OK", {}, archivePage(QStringLiteral("many"), body));
+        });
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
+        QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共many"));
+        harvest(w);
+        QCOMPARE(w.prompts.texts("error"), QStringList{"'' is not a valid integer value."});
+        QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
+        QCOMPARE(w.db.rows().size(), 1);
+        QCOMPARE(w.form->pageNo(), 1);
+    }
+
+    void markupFromTheForumIsShownAsText()
+    {
+        RawHttpServer server([](const QByteArray &, int) {
+            QByteArray page = archivePage(QStringLiteral("<b>(  2 total)"), {});
+            page.replace("<div>Pages: <b>(  2 total)</div>", "<div>Pages: <i>x</i><h1>big</h1></div>");
+            return RawHttpServer::response("HTTP/1.1 200 OK", {}, page);
+        });
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
+        auto *label = w.child<QLabel>("Label1");
+        QCOMPARE(label->text(), QStringLiteral("页数共<i>x"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
     void wholeRoad()
     {
         DemoForumProcess forum;
@@ -251,7 +356,7 @@ private slots:
             if (request.startsWith("GET /t_1.html"))
                 body = {reply, QStringLiteral("<td align=\"right\" class=\"smalltxt\">2008-05-06 12:30</td>"), content,
                         QString(), QStringLiteral("一")};
-            else // page 2: a reply without a readable date, then a content marker on the last line
+            else // page 2: a reply whose date does not read
                 body = {reply, QStringLiteral("<td align=\"right\" class=\"smalltxt\">no date here at all, sorry</td>"),
                         content, QString(), QStringLiteral("二")};
             return RawHttpServer::response("HTTP/1.1 200 OK", {}, archivePage(QStringLiteral("(  2 total)"), body));

@@ -3,7 +3,6 @@
 #include "support/WindowFixture.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,17 +10,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QScreen>
 #include <memory>
-
-// Receives the URLs the window asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestMainWindow : public QObject
 {
@@ -93,7 +87,16 @@ private slots:
         showAndActivate();
         auto *widget = form->findChild<QWidget *>(name);
         QVERIFY(widget);
-        QCOMPARE(widget->geometry(), geometry);
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // A label is tall enough for its font and keeps the middle of its place.
+            QCOMPARE(label->x(), geometry.x());
+            QCOMPARE(label->width(), geometry.width());
+            QVERIFY(label->height() >= QFontMetrics(label->font()).height());
+            QVERIFY(qAbs((label->y() + label->height() / 2) - (geometry.y() + geometry.height() / 2)) <= 1);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        } else {
+            QCOMPARE(widget->geometry(), geometry);
+        }
         QString shown;
         if (auto *label = qobject_cast<QLabel *>(widget))
             shown = label->text();
@@ -240,17 +243,60 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 1);
     }
 
-    void instructionsButtonOpensTheHomeSitePage()
+    void instructionsOpenTheHelpPageBesideTheProgram()
     {
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        // (The desktop takes no handler for file addresses, so the address is checked as the button opens it.)
+        QCOMPARE(TForm1::instructionsAddress("/opt/vantorel/Vantorel"),
+                 QUrl::fromLocalFile("/opt/vantorel/vantorel-help.html"));
+        // The build puts the page beside the program.
+        const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(TForm1::helpPageFileName());
+        QFile page(shipped);
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(shipped));
+        const QString text = QString::fromUtf8(page.readAll());
+        for (const char *step : {"登 录", "读取页数", "开始统计", "输出网页", "scripts/demo-forum"})
+            QVERIFY2(text.contains(QString::fromUtf8(step)), step);
+    }
+
+    void messagesShowOutsideTextAsItStandsWithinTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup in a status line")
+            << "HTTP/1.1 200 <h1>Big</h1><a href='x'>link</a>" + QString("<p>line</p>").repeated(200);
+        QTest::newRow("one long word") << QString(20000, u'x');
+        QTest::newRow("many lines") << QString("line\n").repeated(500);
+    }
+    void messagesShowOutsideTextAsItStandsWithinTheScreen()
+    {
+        QFETCH(QString, text);
+        const auto box = DesktopPrompts::messageBox(nullptr, QMessageBox::Critical, "Vantorel", text);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(text.startsWith(box->text().left(20)));
+        box->show();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(box->width() <= screen.width() && box->height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(box->width()).arg(box->height())));
+        box->close();
+    }
+
+    void theGridModelStaysConsistent()
+    {
         start();
+        db->addReply("楼主", "b", "x", "2008-05-06 12:30:00");
+        db->addReply("1楼", "a", "y", "2008-05-06 12:31:00");
+        db->addReply("2楼", "c", "z", "2008-05-06 12:32:00");
         showAndActivate();
-        QTest::mouseClick(child<QPushButton>("BitBtn6"), Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QCOMPARE(catcher.urls.size(), 1);
-        QVERIFY(catcher.urls.first().toString().endsWith(QStringLiteral("/article.asp?id=34")));
-        QVERIFY(prompts->shown.empty());
+        QTRY_VERIFY(query->active());
+        auto *grid = child<DBGrid>("DBGrid1");
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+        child<QComboBox>("ComboBox1")->setCurrentIndex(1);
+        child<QLineEdit>("Edit9")->setText("a");
+        QTest::mouseClick(child<QPushButton>("BitBtn5"), Qt::LeftButton);
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QTRY_COMPARE(grid->model()->rowCount(), 0);
     }
 
     void errorReportText_data()
@@ -274,7 +320,7 @@ private slots:
 
     void saveDialogFilter()
     {
-        QCOMPARE(DesktopPrompts::dialogNameFilters("HTML File(*.html)|*.html"), QStringList{"HTML File(*.html) (*.html)"});
+        QCOMPARE(DesktopPrompts::dialogNameFilters("HTML File(*.html)|*.html"), QStringList{"HTML File(*.html)"});
         QCOMPARE(DesktopPrompts::dialogNameFilters("A|*.a|B|*.b"), (QStringList{"A (*.a)", "B (*.b)"}));
     }
 
