@@ -31,19 +31,40 @@ QByteArray encode(const QString &text)
     return encoder().encode(text);
 }
 
+namespace {
+// Unicode's default-ignorable characters: the converter drops them without a trace when GBK has no form.
+bool isDefaultIgnorable(char32_t c)
+{
+    return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5)
+        || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF
+        || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3)
+        || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+bool hasDefaultIgnorable(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0xAD && (c.isSurrogate() || isDefaultIgnorable(c.unicode())))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QByteArray encodeForHtml(const QString &text)
 {
-    // A character without a GBK form comes out as '?'; no byte of a two-byte character is '?', so the
-    // number of '?' tells whether any was replaced.
+    // A character without a GBK form comes out as '?' (or, if default-ignorable, not at all); no byte of a
+    // two-byte character is '?', so the number of '?' tells whether any was replaced.
     QByteArray out = encode(text);
-    if (out.count('?') == text.count(u'?'))
+    if (out.count('?') == text.count(u'?') && !hasDefaultIgnorable(text))
         return out;
     out.clear();
     const auto codePoints = text.toUcs4();
     for (char32_t code : codePoints) {
         const QString one = QString::fromUcs4(&code, 1);
         const QByteArray bytes = encode(one);
-        if (bytes == "?" && code != u'?')
+        if ((bytes == "?" && code != u'?') || bytes.isEmpty())
             out += "&#" + QByteArray::number(quint32(code)) + ';';
         else
             out += bytes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataSet.h"
+
 #include <QFont>
 #include <QObject>
 #include <QPointer>
@@ -8,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-class DataSet;
 class GridModel;
 
 // A colour as the program stores it: 0 or more is red | green << 8 | blue << 16;

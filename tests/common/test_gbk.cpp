@@ -43,6 +43,9 @@ private slots:
     {
         QCOMPARE(Gbk::encodeForHtml(QStringLiteral("a楼")), QByteArray("a") + QByteArray::fromHex("c2a5"));
         QCOMPARE(Gbk::encodeForHtml(QString::fromUtf8("x\xF0\x9F\x98\x80y")), QByteArray("x&#128512;y"));
+        // Invisible marks GBK has no form for are kept too, not dropped.
+        QCOMPARE(Gbk::encodeForHtml(QString::fromUtf8("a\u00ADb\u200Ec\uFEFF\u061C")),
+                 QByteArray("a&#173;b&#8206;c&#65279;&#1564;"));
     }
 };
 
