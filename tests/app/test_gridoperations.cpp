@@ -8,6 +8,24 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <stdexcept>
+
+// A data set whose cells cannot be read: any error, not only the expected kinds.
+class UnreadableDataSet : public DataSet
+{
+public:
+    UnreadableDataSet() : DataSet(QStringLiteral("Unreadable")) {}
+    bool active() const override { return true; }
+    int fieldCount() const override { return 1; }
+    FieldInfo fieldInfo(int) const override { return {QStringLiteral("楼层")}; }
+    int recordCount() const override { return 1; }
+    QString displayText(int, int) const override { throw std::runtime_error("cells cannot be read"); }
+    Bookmark bookmark() const override { return 0; }
+    void setBookmark(Bookmark) override {}
+
+protected:
+    void checkActive() const override {}
+};
 
 class TestGridOperations : public QObject
 {
@@ -174,6 +192,18 @@ private slots:
         QCOMPARE(exportTo(w->db.folder() + "/empty.htm"), QByteArray("(no file)"));
         QCOMPARE(w->logLines().last(), QStringLiteral("输出网页格式失败!!"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void anUnexpectedErrorInTheExportStillRestoresTheCursor()
+    {
+        UnreadableDataSet unreadable;
+        DataSource *source = grid()->dataSource();
+        source->setDataSet(&unreadable);
+        exportTo(w->db.folder() + "/broken.htm");
+        source->setDataSet(&w->query);
+        QCOMPARE(w->prompts.texts("error"), QStringList{"cells cannot be read."});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(!QFile::exists(w->db.folder() + "/broken.htm"));
     }
 
     void captionWithNothingChosen()

@@ -8,6 +8,8 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -310,16 +312,27 @@ private slots:
 
     void aReadOnlyFileReadsButRefusesPosts()
     {
-        if (geteuid() == 0)
-            QSKIP("root writes to read-only files; the engine then does too");
         seedUsers({QStringLiteral("a")});
-        QVERIFY(QFile::setPermissions(db->path(), QFile::ReadOwner));
+        // Root writes to files without write permission; an immutable file stops root too.
+        const bool asRoot = geteuid() == 0;
+        if (asRoot) {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), db->path()}) != 0)
+                QSKIP("no way to make a file read-only for root here");
+        } else {
+            QVERIFY(QFile::setPermissions(db->path(), QFile::ReadOwner));
+        }
+        const auto writable = qScopeGuard([&] {
+            if (asRoot)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), db->path()});
+        });
         query->open();
         QCOMPARE(query->recordCount(), 1);
         query->append();
         query->fieldByName(ReplySchema::userColumn).setAsString(QStringLiteral("x"));
-        QVERIFY(errorOf([&] { query->post(); }).contains(QStringLiteral("readonly")));
+        QVERIFY2(errorOf([&] { query->post(); }).contains(QStringLiteral("readonly")), qPrintable(errorOf([&] { query->post(); })));
         QVERIFY(query->hasUnpostedRecord());
+        query.reset();
+        connection->close();
     }
 
     void aFileLockedByAnotherWriterRefusesThePostAfterTheWait()
