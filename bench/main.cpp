@@ -9,6 +9,8 @@
 #include "gridtools/DBGrid.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
+#include "store/WalkStore.h"
+#include "harvest/WalkSettings.h"
 #include "store/ReplySchema.h"
 #include "store/ReplyStore.h"
 
@@ -147,6 +149,11 @@ public:
     void showError(QWidget *, const QString &, const QString &text) override { errors << text; }
     void showWarning(QWidget *, const QString &, const QString &text) override { errors << text; }
     bool confirm(QWidget *, const QString &) override { return false; }
+    int choose(QWidget *, const QString &, const QString &, const QStringList &, int defaultButton) override
+    {
+        return defaultButton;
+    }
+    void showInformation(QWidget *, const QString &, const QString &) override {}
     std::optional<QString> saveFileName(QWidget *, const QString &, const QString &) override
     {
         if (saveAnswers.empty())
@@ -162,8 +169,9 @@ public:
 struct Window
 {
     explicit Window(const QString &folder)
-        : query(QStringLiteral("ADOQuery1"), &connection),
-          form(std::make_unique<TForm1>(http, connection, query, prompts, folder + QStringLiteral("/Vantorel")))
+        : query(QStringLiteral("ADOQuery1"), &connection), settings(folder + QStringLiteral("/settings.ini")),
+          form(std::make_unique<TForm1>(http, connection, query, prompts, walkStore, settings,
+                                        folder + QStringLiteral("/Vantorel")))
     {
     }
     ~Window() { form.reset(); }
@@ -188,7 +196,9 @@ struct Window
     HttpClient http;
     ADOConnection connection{QStringLiteral("ADOConnection1")};
     ADODataSet query;
+    WalkStore walkStore{connection};
     BenchPrompts prompts;
+    WalkSettings settings;
     std::unique_ptr<TForm1> form;
 };
 

@@ -36,14 +36,23 @@ void run(const std::function<void()> &work, const std::function<void()> &abort)
         std::rethrow_exception(failure);
 }
 
-void pause(int milliseconds)
+void pause(int milliseconds, const CancelToken &cancel)
 {
+    if (cancel.cancelled())
+        throw OperationCancelled();
     QEventLoop loop;
     bool elapsed = false;
     QTimer::singleShot(milliseconds, &loop, [&] {
         elapsed = true;
         loop.quit();
     });
+    // A cancel is set from a handler that runs inside this loop; look for it now and then.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (cancel.cancelled())
+            loop.quit();
+    });
+    watch.start(20);
     loop.exec();
     if (!elapsed)
         throw OperationCancelled();

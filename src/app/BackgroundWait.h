@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forum/CancelToken.h"
+
 #include <functional>
 
 // Waits without freezing the window: the event loop keeps running (repaints, the log) while the
@@ -10,7 +12,7 @@ namespace BackgroundWait {
 // abort is called when the application quits, and should make work return soon.
 void run(const std::function<void()> &work, const std::function<void()> &abort = {});
 
-// Lets the given number of milliseconds pass.
-void pause(int milliseconds);
+// Lets the given number of milliseconds pass; ends early with OperationCancelled once cancel is set.
+void pause(int milliseconds, const CancelToken &cancel = {});
 
 } // namespace BackgroundWait

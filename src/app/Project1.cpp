@@ -4,6 +4,8 @@
 #include "forum/HttpClient.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
+#include "store/WalkStore.h"
+#include "harvest/WalkSettings.h"
 
 #include <QApplication>
 
@@ -13,10 +15,12 @@ int main(int argc, char *argv[])
     HttpClient http;
     ADOConnection connection(QStringLiteral("ADOConnection1"));
     DesktopPrompts prompts;
+    WalkStore walkStore(connection);
+    WalkSettings settings;
     int status;
     {
         ADODataSet query(QStringLiteral("ADOQuery1"), &connection);
-        TForm1 form(http, connection, query, prompts, QCoreApplication::applicationFilePath());
+        TForm1 form(http, connection, query, prompts, walkStore, settings, QCoreApplication::applicationFilePath());
         form.show();
         status = application.exec();
     }

@@ -9,16 +9,22 @@
 #include "forum/ForumPages.h"
 #include "forum/HttpClient.h"
 #include "forum/MarkerCut.h"
-#include "forum/ReplyScanner.h"
 #include "gridtools/DBFunctions.h"
 #include "gridtools/DBGrid.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
 #include "store/ReplySql.h"
-#include "store/ReplyStore.h"
+#include "store/WalkStore.h"
+#include "harvest/ThreadWalk.h"
+#include "harvest/WalkSettings.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -113,41 +119,28 @@ bool isBlank(const QString &text)
 
 } // namespace
 
-// The reply being assembled lives in the hidden boxes Edit6 (name), Edit7 (content) and Edit8 (date).
-class TForm1::PendingReply : public ReplySink
-{
-public:
-    explicit PendingReply(TForm1 &form) : m_form(form) {}
-    void setName(const QByteArray &name) override { m_form.Edit6->setBytes(name); }
-    void setContent(const QByteArray &content) override { m_form.Edit7->setBytes(content); }
-    void setDate(const QByteArray &date) override { m_form.Edit8->setBytes(date); }
-    bool complete() const override
-    {
-        return !m_form.Edit6->bytes().isEmpty() && !m_form.Edit7->bytes().isEmpty()
-            && !m_form.Edit8->bytes().isEmpty();
-    }
-    void handOver() override
-    {
-        m_form.AppendReply();
-        m_form.Edit6->clearBytes();
-        m_form.Edit7->clearBytes();
-        m_form.Edit8->clearBytes();
-    }
-
-private:
-    TForm1 &m_form;
-};
-
 TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, UserPrompts &prompts,
-               const QString &programFile, QWidget *parent)
-    : QWidget(parent), IdHTTP1(http), ADOConnection1(connection), ADOQuery1(query), m_prompts(prompts),
-      DataSource1(new DataSource(this)), m_title(ErrorReport::applicationTitle(programFile)),
-      m_programFile(programFile)
+               WalkStore &walkStore, WalkSettings &settings, const QString &programFile, QWidget *parent)
+    : QMainWindow(parent), IdHTTP1(http), ADOConnection1(connection), ADOQuery1(query), m_prompts(prompts),
+      m_walkStore(walkStore), m_settings(settings), DataSource1(new DataSource(this)),
+      m_title(ErrorReport::applicationTitle(programFile)), m_programFile(programFile)
 {
     setObjectName(QStringLiteral("Form1"));
+    m_walk = new ThreadWalk(*this, ADOQuery1, m_walkStore, this);
     registerFontStandIns();
     buildControls();
+    buildMenusAndStatusBar();
     FormCreate(programFile);
+}
+
+int TForm1::floorNo() const
+{
+    return m_walk->floorNo();
+}
+
+int TForm1::pageNo() const
+{
+    return m_walk->pageNo();
 }
 
 TForm1::~TForm1() = default;
@@ -166,12 +159,17 @@ void TForm1::buildControls()
     setWindowTitle(QStringLiteral("Vantorel"));
     setWindowIcon(makeWindowIcon());
     setFont(msSansSerif11());
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
-    resize(clientWidth, clientHeight);
+    // The client area keeps its fixed layout; the menu bar and the status bar lie around it.
+    m_clientArea = new QWidget(this);
+    m_clientArea->setObjectName(QStringLiteral("ClientArea"));
+    m_clientArea->setBackgroundRole(QPalette::Button);
+    m_clientArea->setAutoFillBackground(true);
+    m_clientArea->installEventFilter(this);
+    setCentralWidget(m_clientArea);
 
-    GroupBox1 = place<QGroupBox>(this, "GroupBox1", 0, 0, leftGroupWidth, clientHeight);
-    GroupBox2 = place<QGroupBox>(this, "GroupBox2", leftGroupWidth, 0, clientWidth - leftGroupWidth, clientHeight);
+    GroupBox1 = place<QGroupBox>(m_clientArea, "GroupBox1", 0, 0, leftGroupWidth, clientHeight);
+    GroupBox2 = place<QGroupBox>(m_clientArea, "GroupBox2", leftGroupWidth, 0, clientWidth - leftGroupWidth,
+                                 clientHeight);
 
     // Labels show outside text as it stands, and are tall enough for their font (a 13-pixel CJK face
     // needs more than 13 pixels); a taller label keeps its middle where the 13-pixel one had it.
@@ -288,7 +286,6 @@ void TForm1::buildControls()
     connect(BitBtn5, &QPushButton::clicked, this, [this] { runOperation([this] { BitBtn5Click(); }); });
     connect(BitBtn6, &QPushButton::clicked, this, [this] { runOperation([this] { BitBtn6Click(); }); });
     connect(BitBtn7, &QPushButton::clicked, this, [this] { runOperation([this] { BitBtn7Click(); }); });
-    connect(Edit6, &ScratchBox::bytesChanged, this, &TForm1::Edit6Change);
     connect(DBGrid1, &DBGrid::titleClicked, this,
             [this](int column) { runOperation([this, column] { DBGrid1TitleClick(column); }); });
     connect(DBGrid1, &DBGrid::deleteRequested, this, [this] { runOperation([this] { deleteCurrentReply(); }); });
@@ -300,27 +297,26 @@ void TForm1::buildControls()
 void TForm1::FormCreate(const QString &programFile)
 {
     ComboBox2->setCurrentIndex(0);
-    FloorNo = -1;
-    PageNo = 1;
+    m_walk->reset(); // floor -1, page 1
     // The database lies beside the program, wherever it is started from.
     ADOConnection1.setDatabaseFile(QFileInfo(programFile).absoluteDir().filePath(QStringLiteral("data.mdb")));
     // Centred on the desktop when first shown.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(clientWidth / 2, clientHeight / 2));
+        move(area.center() - QPoint(width() / 2, height() / 2));
     }
 }
 
 void TForm1::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         firstActivation();
 }
 
 void TForm1::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
     if (m_activatedOnce)
         return;
     // The main window takes the focus when it is first shown. Where the desktop does not hand it over
@@ -347,25 +343,26 @@ void TForm1::FormActivate()
     }
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void TForm1::layOutClientArea()
 {
-    QWidget::resizeEvent(event);
-    if (!GroupBox1)
-        return;
-    GroupBox1->setGeometry(0, 0, leftGroupWidth, height());
-    GroupBox2->setGeometry(leftGroupWidth, 0, qMax(0, width() - leftGroupWidth), height());
-    Memo1->setGeometry(memoMargin, height() - memoMargin - memoHeight, 165, memoHeight);
+    const int w = m_clientArea->width();
+    const int h = m_clientArea->height();
+    GroupBox1->setGeometry(0, 0, leftGroupWidth, h);
+    GroupBox2->setGeometry(leftGroupWidth, 0, qMax(0, w - leftGroupWidth), h);
+    Memo1->setGeometry(memoMargin, h - memoMargin - memoHeight, 165, memoHeight);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_clientArea && event->type() == QEvent::Resize && GroupBox1)
+        layOutClientArea();
     // Enter in the search box searches; the key still reaches the box.
     if (watched == Edit9 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             runOperation([this] { BitBtn5Click(); });
     }
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::runOperation(const std::function<void()> &handler)
@@ -373,8 +370,10 @@ void TForm1::runOperation(const std::function<void()> &handler)
     if (m_busy)
         return;
     m_busy = true;
+    updateActions();
     runGuarded(handler);
     m_busy = false;
+    updateActions();
 }
 
 void TForm1::runGuarded(const std::function<void()> &handler)
@@ -383,6 +382,8 @@ void TForm1::runGuarded(const std::function<void()> &handler)
         handler();
     } catch (const OperationCancelled &) {
         // The program is quitting.
+    } catch (const NotAnArchivePage &error) {
+        m_prompts.showError(this, m_title, error.message());
     } catch (const AppError &error) {
         reportError(error.message());
     } catch (const std::exception &error) {
@@ -398,6 +399,35 @@ void TForm1::reportError(const QString &message)
 void TForm1::log(const QString &line)
 {
     Memo1->appendPlainText(line);
+}
+
+QByteArray TForm1::fetchPage(const QByteArray &address, const CancelToken &cancel)
+{
+    QByteArray body;
+    BackgroundWait::run([&] { body = IdHTTP1.get(address, cancel); }, [cancel] { cancel.cancel(); });
+    return body;
+}
+
+void TForm1::wait(int milliseconds, const CancelToken &cancel)
+{
+    BackgroundWait::pause(milliseconds, cancel);
+}
+
+QString TForm1::pageCountCaption() const
+{
+    return Label1->text();
+}
+
+void TForm1::setPageCountCaption(const QString &caption)
+{
+    Label1->setText(caption);
+}
+
+void TForm1::showPending(const PendingBytes &pending)
+{
+    Edit6->setBytes(pending.name);
+    Edit7->setBytes(pending.content);
+    Edit8->setBytes(pending.date);
 }
 
 QByteArray TForm1::fetch(const QByteArray &address)
@@ -448,55 +478,66 @@ void TForm1::BitBtn4Click()
         return;
     Edit5->setText(ForumPages::withoutHtmlSuffix(Edit5->text()));
     Edit5->setEnabled(false);
-    const QByteArray page = fetch(ForumPages::pageAddress(Edit5->text(), PageNo));
-    if (!ForumPages::isArchivePage(page))
+    const QString thread = Edit5->text();
+    QByteArray page;
+    try {
+        page = fetch(ForumPages::pageAddress(thread, m_walk->pageNo()));
+    } catch (const AppError &error) {
+        // The address can be corrected after a failed read.
+        reportError(error.message());
+        Edit5->setEnabled(true);
         return;
+    }
+    if (!ForumPages::isArchivePage(page)) {
+        log(QStringLiteral("不是帖子的存档页(地址不对，或需要先登录)"));
+        Edit5->setEnabled(true);
+        return;
+    }
     const QString caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
     Label1->setText(caption);
     log(caption);
     log(QStringLiteral("楼主是:") + Gbk::decode(ForumPages::openingPoster(page)));
+    m_walk->setThread(thread);
     BackgroundWait::pause(m_pageCountPauseMs);
+    offerContinuation();
     BitBtn2->setEnabled(true);
     BitBtn4->setEnabled(false);
 }
 
+void TForm1::offerContinuation()
+{
+    std::optional<SavedWalk> saved;
+    try {
+        saved = m_walk->savedProgress();
+    } catch (const AppError &) {
+        return; // no database to continue from: the walk reports that when it stores
+    }
+    if (!saved)
+        return;
+    if (saved->rowsPresent == 0) {
+        m_walk->forgetThread();
+        return;
+    }
+    const int choice = m_prompts.choose(
+        this, m_title,
+        QStringLiteral("这个帖子上次统计到第%1页，表中有它的 %2 条回复。\n继续：从第%1页接着统计，只存新回复。\n"
+                       "重新统计：删除它的这些回复，从第1页开始。")
+            .arg(saved->start.page)
+            .arg(saved->rowsPresent),
+        {QStringLiteral("继续"), QStringLiteral("重新统计")}, 0);
+    if (choice == 1) {
+        m_walk->restartThread();
+        reloadReplies();
+    } else {
+        m_walk->continueFrom(*saved);
+    }
+}
+
 void TForm1::BitBtn2Click()
 {
-    // Page after page in a loop: the finishing step decides whether the next page follows.
-    do {
-        harvestPage();
-    } while (BitBtn3Click());
-}
-
-void TForm1::harvestPage()
-{
-    const QByteArray page = fetch(ForumPages::pageAddress(Edit5->text(), PageNo));
-    const std::vector<std::string_view> lines = splitPageLines(bytesView(page));
-    log(QStringLiteral("正在统计第%1页").arg(PageNo));
-    PendingReply pending(*this);
-    scanReplies(lines, pending);
-}
-
-bool TForm1::BitBtn3Click()
-{
-    const int total = ForumPages::pageTotal(Label1->text());
-    if (PageNo < total) {
-        ++PageNo;
-        return true;
-    }
-    log(QStringLiteral("统计已结束!!"));
-    return false;
-}
-
-void TForm1::Edit6Change()
-{
-    if (!Gbk::trimmed(Edit6->bytes()).isEmpty())
-        ++FloorNo;
-}
-
-void TForm1::AppendReply()
-{
-    appendReply(ADOQuery1, FloorNo, Edit6->bytes(), Edit7->bytes(), Edit8->bytes());
+    m_walk->setPace(m_settings.pace());
+    m_walk->setRetryOnError(m_settings.retryOnError());
+    m_walk->run();
 }
 
 void TForm1::BitBtn5Click()
@@ -544,6 +585,42 @@ void TForm1::BitBtn7Click()
     log(written ? QStringLiteral("输出网页格式成功!!") : QStringLiteral("输出网页格式失败!!"));
 }
 
+void TForm1::reloadReplies()
+{
+    // The same query again, so the grid shows what the table now holds.
+    ADOQuery1.close();
+    ADOQuery1.open();
+    ADOQuery1.first();
+}
+
+void TForm1::anotherThread()
+{
+    Label1->clear();
+    Edit5->setEnabled(true);
+    Edit5->clear();
+    BitBtn4->setEnabled(true);
+    BitBtn2->setEnabled(false);
+    m_walk->reset();
+    m_walk->setThread(QString());
+}
+
+void TForm1::clearAllReplies()
+{
+    if (!m_prompts.confirm(this, QStringLiteral("删除表中全部回复和保存的统计进度？")))
+        return;
+    m_walkStore.clearAll();
+    m_walk->forgetStoredReplies();
+    reloadReplies();
+}
+
+void TForm1::aboutVantorel()
+{
+    m_prompts.showInformation(this, QStringLiteral("关于 Vantorel"),
+                              QStringLiteral("Vantorel %1\n统计论坛帖子的回复：登录、读取页数、逐页统计、查询、排序和输出。\n"
+                                             "回复存在程序旁边的 data.mdb 中。")
+                                  .arg(QStringLiteral(VANTOREL_VERSION)));
+}
+
 void TForm1::deleteCurrentReply()
 {
     if (m_prompts.confirm(this, QStringLiteral("Delete record?")))
@@ -560,4 +637,129 @@ void TForm1::followGridRow(int row)
         return;
     }
     runGuarded([this, row] { ADOQuery1.moveTo(row); });
+}
+
+void TForm1::buildMenusAndStatusBar()
+{
+    auto *threadMenu = menuBar()->addMenu(QStringLiteral("帖子(&T)"));
+    threadMenu->setObjectName(QStringLiteral("ThreadMenu"));
+    m_stopAction = threadMenu->addAction(QStringLiteral("停止统计"));
+    m_stopAction->setObjectName(QStringLiteral("StopWalkAction"));
+    m_stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopAction->setShortcutContext(Qt::WindowShortcut);
+    // Stopping is the one action that works while an operation runs.
+    connect(m_stopAction, &QAction::triggered, this, [this] { m_walk->stop(); });
+    m_anotherThreadAction = threadMenu->addAction(QStringLiteral("统计另一个帖子"));
+    m_anotherThreadAction->setObjectName(QStringLiteral("AnotherThreadAction"));
+    connect(m_anotherThreadAction, &QAction::triggered, this, [this] { runOperation([this] { anotherThread(); }); });
+    m_clearAllAction = threadMenu->addAction(QStringLiteral("清空全部回复…"));
+    m_clearAllAction->setObjectName(QStringLiteral("ClearAllAction"));
+    connect(m_clearAllAction, &QAction::triggered, this, [this] { runOperation([this] { clearAllReplies(); }); });
+    threadMenu->addSeparator();
+    auto *paceMenu = threadMenu->addMenu(QStringLiteral("翻页间隔"));
+    paceMenu->setObjectName(QStringLiteral("PaceMenu"));
+    m_paceGroup = new QActionGroup(this);
+    const std::pair<QString, PagePace> paces[] = {{QStringLiteral("无"), PagePace::None},
+                                                  {QStringLiteral("1 秒"), PagePace::OneSecond},
+                                                  {QStringLiteral("3 秒"), PagePace::ThreeSeconds},
+                                                  {QStringLiteral("随机 2–5 秒"), PagePace::RandomTwoToFive}};
+    for (const auto &[text, pace] : paces) {
+        QAction *action = paceMenu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(m_settings.pace() == pace);
+        action->setData(int(pace));
+        m_paceGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, pace = pace] { m_settings.setPace(pace); });
+    }
+    m_retryAction = threadMenu->addAction(QStringLiteral("出错时自动重试"));
+    m_retryAction->setObjectName(QStringLiteral("RetryAction"));
+    m_retryAction->setCheckable(true);
+    m_retryAction->setChecked(m_settings.retryOnError());
+    connect(m_retryAction, &QAction::toggled, this, [this](bool on) { m_settings.setRetryOnError(on); });
+
+    auto *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    helpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    QAction *instructions = helpMenu->addAction(QStringLiteral("使用说明"));
+    instructions->setObjectName(QStringLiteral("InstructionsAction"));
+    connect(instructions, &QAction::triggered, this, [this] { runOperation([this] { BitBtn6Click(); }); });
+    QAction *about = helpMenu->addAction(QStringLiteral("关于 Vantorel"));
+    about->setObjectName(QStringLiteral("AboutAction"));
+    connect(about, &QAction::triggered, this, [this] { runOperation([this] { aboutVantorel(); }); });
+
+    m_walkProgressBar = new QProgressBar(this);
+    m_walkProgressBar->setObjectName(QStringLiteral("WalkProgressBar"));
+    m_walkProgressBar->setFormat(QStringLiteral("第 %v / %m 页"));
+    m_walkProgressBar->setMaximumWidth(180);
+    m_walkProgressBar->setVisible(false);
+    m_walkStatus = new QLabel(this);
+    m_walkStatus->setObjectName(QStringLiteral("WalkStatus"));
+    m_walkStatus->setTextFormat(Qt::PlainText);
+    m_stopButton = new QPushButton(QStringLiteral("停止"), this);
+    m_stopButton->setObjectName(QStringLiteral("StopButton"));
+    m_stopButton->setVisible(false);
+    m_stopButton->setAutoDefault(false);
+    m_stopButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_walk->stop(); });
+    statusBar()->addWidget(m_walkProgressBar);
+    statusBar()->addWidget(m_walkStatus, 1);
+    statusBar()->addPermanentWidget(m_stopButton);
+    statusBar()->setSizeGripEnabled(true);
+
+    connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::showWalkProgress);
+    connect(m_walk, &ThreadWalk::finished, this, &TForm1::showWalkSummary);
+    connect(m_walk, &ThreadWalk::retryWaiting, this, &TForm1::showRetryWait);
+    updateActions();
+
+    // The window grows by the bars, so the client area keeps its size.
+    resize(clientWidth, clientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+void TForm1::updateActions()
+{
+    const bool walking = m_walk->running();
+    m_stopAction->setEnabled(walking);
+    m_anotherThreadAction->setEnabled(!m_busy);
+    m_clearAllAction->setEnabled(!m_busy);
+    m_stopButton->setVisible(walking);
+    m_walkProgressBar->setVisible(walking);
+}
+
+namespace {
+QString minutesAndSeconds(qint64 milliseconds)
+{
+    const qint64 seconds = (milliseconds + 500) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+void TForm1::showWalkProgress(const WalkProgress &progress)
+{
+    updateActions();
+    m_walkProgressBar->setMaximum(qMax(1, progress.total));
+    m_walkProgressBar->setValue(qBound(0, progress.page, qMax(1, progress.total)));
+    QString text = QStringLiteral("已存 %1 条").arg(progress.stored);
+    if (progress.skipped > 0)
+        text += QStringLiteral("，跳过已存 %1 条").arg(progress.skipped);
+    text += QStringLiteral("  用时 %1").arg(minutesAndSeconds(progress.elapsedMs));
+    if (progress.remainingMs >= 0)
+        text += QStringLiteral("  剩余约 %1").arg(minutesAndSeconds(progress.remainingMs));
+    m_walkStatus->setText(text);
+}
+
+void TForm1::showWalkSummary(const WalkProgress &summary)
+{
+    m_walkStatus->setText(QStringLiteral("上次统计：%1 页，存入 %2 条，跳过已存 %3 条，%4 页没有回复  用时 %5")
+                              .arg(summary.pagesWalked)
+                              .arg(summary.stored)
+                              .arg(summary.skipped)
+                              .arg(summary.emptyPages)
+                              .arg(minutesAndSeconds(summary.elapsedMs)));
+    m_stopButton->setVisible(false);
+    m_walkProgressBar->setVisible(false);
+    m_stopAction->setEnabled(false);
+}
+
+void TForm1::showRetryWait(int page, int seconds, int attempt)
+{
+    m_walkStatus->setText(QStringLiteral("第%1页出错，%2 秒后重试（第 %3 次）").arg(page).arg(seconds).arg(attempt));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "harvest/WalkHost.h"
+
 #include <QByteArray>
+#include <QMainWindow>
 #include <QUrl>
-#include <QWidget>
 #include <functional>
 
 class ADOConnection;
@@ -10,30 +12,39 @@ class ADODataSet;
 class DataSource;
 class DBGrid;
 class HttpClient;
+class QAction;
+class QActionGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class ScratchBox;
+class ThreadWalk;
 class UserPrompts;
+class WalkSettings;
+class WalkStore;
+struct WalkProgress;
 
-// The main window: the forum and login fields, the log, the thread controls, the reply grid and the search row.
-// Every operation runs from one of its handlers; while one runs, the others stay closed.
-class TForm1 : public QWidget
+// The main window: the forum and login fields, the log, the thread controls, the reply grid and the search row
+// in its client area, with a menu bar above and a status bar below. Every operation runs from one of its
+// handlers; while one runs, the others stay closed.
+class TForm1 : public QMainWindow, private WalkHost
 {
     Q_OBJECT
 
 public:
-    TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, UserPrompts &prompts,
-           const QString &programFile, QWidget *parent = nullptr);
+    TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, UserPrompts &prompts, WalkStore &walkStore,
+           WalkSettings &settings, const QString &programFile, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // Run state handed from handler to handler.
-    int floorNo() const { return FloorNo; }
-    int pageNo() const { return PageNo; }
+    int floorNo() const;
+    int pageNo() const;
     bool operationRunning() const { return m_busy; }
+    ThreadWalk &walk() { return *m_walk; }
 
     // How long the page count waits before it unlocks the harvest (3.5 s; tests shorten it).
     void setPageCountPause(int milliseconds) { m_pageCountPauseMs = milliseconds; }
@@ -45,45 +56,60 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class PendingReply;
-
     void buildControls();
+    void buildMenusAndStatusBar();
+    void layOutClientArea();
     void FormCreate(const QString &programFile);
     void FormActivate();
     void firstActivation();
     void BitBtn1Click();
     void BitBtn4Click();
     void BitBtn2Click();
-    void harvestPage();
-    bool BitBtn3Click();
-    void Edit6Change();
     void BitBtn5Click();
     void BitBtn6Click();
     void BitBtn7Click();
     void DBGrid1TitleClick(int column);
     void deleteCurrentReply();
     void followGridRow(int row);
-    void AppendReply();
+    void offerContinuation();
+    void anotherThread();
+    void clearAllReplies();
+    void aboutVantorel();
+    void reloadReplies();
+    void showWalkProgress(const WalkProgress &progress);
+    void showWalkSummary(const WalkProgress &summary);
+    void showRetryWait(int page, int seconds, int attempt);
+    void updateActions();
 
     // Runs a handler started by the user unless another operation is under way.
     void runOperation(const std::function<void()> &handler);
     // Runs a handler; an error that escapes it goes to the default error report.
     void runGuarded(const std::function<void()> &handler);
     void reportError(const QString &message);
-    void log(const QString &line);
     QByteArray fetch(const QByteArray &address);
     QByteArray postForm(const QByteArray &address, const QList<QByteArray> &form);
+
+    // What the walk asks of the window.
+    QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) override;
+    void wait(int milliseconds, const CancelToken &cancel) override;
+    QString pageCountCaption() const override;
+    void setPageCountCaption(const QString &caption) override;
+    void log(const QString &line) override;
+    void showPending(const PendingBytes &pending) override;
 
     HttpClient &IdHTTP1;
     ADOConnection &ADOConnection1;
     ADODataSet &ADOQuery1;
     UserPrompts &m_prompts;
+    WalkStore &m_walkStore;
+    WalkSettings &m_settings;
     DataSource *DataSource1 = nullptr;
+    ThreadWalk *m_walk = nullptr;
 
+    QWidget *m_clientArea = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
@@ -94,8 +120,15 @@ private:
     QPlainTextEdit *Memo1 = nullptr;
     DBGrid *DBGrid1 = nullptr;
 
-    int FloorNo = 0;
-    int PageNo = 0;
+    QAction *m_stopAction = nullptr;
+    QAction *m_anotherThreadAction = nullptr;
+    QAction *m_clearAllAction = nullptr;
+    QActionGroup *m_paceGroup = nullptr;
+    QAction *m_retryAction = nullptr;
+    QProgressBar *m_walkProgressBar = nullptr;
+    QLabel *m_walkStatus = nullptr;
+    QPushButton *m_stopButton = nullptr;
+
     bool m_busy = false;
     bool m_activatedOnce = false;
     int m_pageCountPauseMs = 3500;

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 constexpr qsizetype longestShownLine = 80;
@@ -64,6 +65,28 @@ bool DesktopPrompts::confirm(QWidget *parent, const QString &text)
     box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
     return box->exec() == QMessageBox::Ok;
+}
+
+int DesktopPrompts::choose(QWidget *parent, const QString &caption, const QString &text, const QStringList &buttons,
+                           int defaultButton)
+{
+    const auto box = messageBox(parent, QMessageBox::Question, caption, text);
+    box->setStandardButtons(QMessageBox::NoButton);
+    QList<QAbstractButton *> made;
+    for (const QString &label : buttons)
+        made << box->addButton(label, QMessageBox::AcceptRole);
+    if (defaultButton >= 0 && defaultButton < made.size()) {
+        box->setDefaultButton(qobject_cast<QPushButton *>(made[defaultButton]));
+        box->setEscapeButton(made[defaultButton]);
+    }
+    box->exec();
+    const qsizetype chosen = made.indexOf(box->clickedButton());
+    return chosen >= 0 ? int(chosen) : defaultButton;
+}
+
+void DesktopPrompts::showInformation(QWidget *parent, const QString &caption, const QString &text)
+{
+    messageBox(parent, QMessageBox::Information, caption, text)->exec();
 }
 
 std::optional<QString> DesktopPrompts::saveFileName(QWidget *parent, const QString &filter, const QString &defaultName)

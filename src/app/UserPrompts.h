@@ -19,6 +19,11 @@ public:
     virtual void showWarning(QWidget *parent, const QString &caption, const QString &text) = 0;
     // OK and Cancel; true for OK.
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
+    // A question with buttons of its own; the index of the button chosen (the default one when closed).
+    virtual int choose(QWidget *parent, const QString &caption, const QString &text, const QStringList &buttons,
+                       int defaultButton) = 0;
+    // An information box with one OK button.
+    virtual void showInformation(QWidget *parent, const QString &caption, const QString &text) = 0;
     // A save dialog; filter is "description|pattern" pairs joined by '|'. Nothing when cancelled.
     virtual std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) = 0;
 };
@@ -30,6 +35,9 @@ public:
     void showError(QWidget *parent, const QString &caption, const QString &text) override;
     void showWarning(QWidget *parent, const QString &caption, const QString &text) override;
     bool confirm(QWidget *parent, const QString &text) override;
+    int choose(QWidget *parent, const QString &caption, const QString &text, const QStringList &buttons,
+               int defaultButton) override;
+    void showInformation(QWidget *parent, const QString &caption, const QString &text) override;
     std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) override;
 
     // "description|pattern" pairs as the file dialog takes them: "description (pattern)", or the description

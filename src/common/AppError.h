@@ -16,6 +16,25 @@ private:
     QByteArray m_what;
 };
 
+// A failed HTTP call. transient marks what may go right when tried again a little later: a time-out, a refused
+// or broken connection, status 429 or 5xx. retryAfterSeconds is the server's Retry-After, or -1.
+class HttpError : public AppError
+{
+public:
+    HttpError(QString message, bool transient, int status = 0, int retryAfterSeconds = -1)
+        : AppError(std::move(message)), m_transient(transient), m_status(status), m_retryAfter(retryAfterSeconds)
+    {
+    }
+    bool transient() const noexcept { return m_transient; }
+    int status() const noexcept { return m_status; }
+    int retryAfterSeconds() const noexcept { return m_retryAfter; }
+
+private:
+    bool m_transient;
+    int m_status;
+    int m_retryAfter;
+};
+
 // Thrown when the application quits while a handler waits; the handler ends without a report.
 class OperationCancelled : public std::exception
 {

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/Gbk.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <curl/curl.h>
 #include <new>
@@ -94,6 +95,21 @@ bool sameOrigin(const QByteArray &a, const QByteArray &b)
         == urlPart(second.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
+// Retry-After as seconds from now: a number of seconds or an HTTP date; -1 when absent or unreadable.
+int retryAfterSeconds(const QByteArray &value)
+{
+    if (value.isEmpty())
+        return -1;
+    bool isNumber = false;
+    const int seconds = value.toInt(&isNumber);
+    if (isNumber)
+        return seconds >= 0 ? seconds : -1;
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!when.isValid())
+        return -1;
+    return int(qMax<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when)));
+}
+
 QString sizeText(qint64 bytes)
 {
     return bytes % mebibyte == 0 ? QStringLiteral("%1 MiB").arg(bytes / mebibyte)
@@ -120,6 +136,7 @@ struct HttpClient::Response
     QByteArray statusLine;
     long status = 0;
     QByteArray location;
+    QByteArray retryAfter;
     QByteArray body;
 };
 
@@ -166,8 +183,11 @@ size_t collectHeader(char *data, size_t size, size_t count, void *target) noexce
             // A new response begins (an interim one is replaced by the final one).
             response->statusLine = line;
             response->location.clear();
+            response->retryAfter.clear();
         } else if (line.size() > 9 && qstrnicmp(line.constData(), "Location:", 9) == 0) {
             response->location = line.mid(9).trimmed();
+        } else if (line.size() > 12 && qstrnicmp(line.constData(), "Retry-After:", 12) == 0) {
+            response->retryAfter = line.mid(12).trimmed();
         }
     } catch (const std::bad_alloc &) {
         transfer->outOfMemory = true;
@@ -275,8 +295,11 @@ QByteArray HttpClient::call(bool isPost, const QByteArray &address, const QByteA
             url = next;
             continue;
         }
-        if (response.status < 200 || response.status > 299)
-            throw AppError(QString::fromLatin1(response.statusLine));
+        if (response.status < 200 || response.status > 299) {
+            const bool transient = response.status == 429 || response.status >= 500;
+            throw HttpError(QString::fromLatin1(response.statusLine), transient, int(response.status),
+                            retryAfterSeconds(response.retryAfter));
+        }
         return response.body;
     }
     return {};
@@ -290,7 +313,7 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
     const QString overTime =
         QStringLiteral("The server did not finish its answer within %1.").arg(durationText(m_totalLimitMs));
     if (remainingMs <= 0)
-        throw AppError(overTime);
+        throw HttpError(overTime, true);
     CURL *easy = m_curl->easy.get();
     Response response;
     Transfer transfer{&response, m_maxBodyBytes, &cancel};
@@ -351,23 +374,23 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
     case CURLE_URL_MALFORMAT:
         throwMalformed(url);
     case CURLE_COULDNT_CONNECT:
-        throw AppError(QStringLiteral("Socket Error # 10061\r\nConnection refused."));
+        throw HttpError(QStringLiteral("Socket Error # 10061\r\nConnection refused."), true);
     case CURLE_OPERATION_TIMEDOUT: {
         // Nothing of the request went out: the connection was never made (a reused one has sent it).
         long requestBytes = 0;
         curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
         if (requestBytes == 0)
-            throw AppError(hostNotFound);
+            throw HttpError(hostNotFound, true);
         // The stall limit (libcurl's low-speed check) or the call's whole time.
         if (qstrncmp(m_curl->errorText, "Operation too slow", 18) == 0 || clock.elapsed() + 100 < remainingMs)
-            throw AppError(QStringLiteral("Read timed out."));
-        throw AppError(overTime);
+            throw HttpError(QStringLiteral("Read timed out."), true);
+        throw HttpError(overTime, true);
     }
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        throw AppError(QStringLiteral("Connection Closed Gracefully."));
+        throw HttpError(QStringLiteral("Connection Closed Gracefully."), true);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CONNECT_ERROR:

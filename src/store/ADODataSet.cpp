@@ -296,6 +296,11 @@ void ADODataSet::post()
     setCurrent(row, false);
 }
 
+qint64 ADODataSet::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(database());
+}
+
 void ADODataSet::deleteRecord()
 {
     checkActive();

@@ -47,6 +47,8 @@ public:
     // Removes the current row from the table; an error when no row of the table holds its values any more
     // (another program changed or removed it), and then the row stays.
     void deleteRecord();
+    // The table row the last successful post wrote.
+    qint64 lastInsertRowId() const;
     // Memory taken by the rows read.
     size_t reservedBytes() const { return m_rows.reservedBytes(); }
 

@@ -265,10 +265,10 @@ private slots:
         QCOMPARE(w.form->pageNo(), 3);
         QVERIFY(w.prompts.shown.empty());
 
-        // Another click goes over the last page again, the floors going on.
+        // Another click goes over the last page again and finds nothing new to store.
         harvest(w);
         QCOMPARE(w.logLines().mid(7), (QStringList{"正在统计第3页", "统计已结束!!"}));
-        QCOMPARE(floorsOf(w.db.rows()), expectedFloors(0, 39));
+        QCOMPARE(w.db.rows(), rows);
     }
 
     void failureInTheMiddleAndResume()
@@ -299,18 +299,20 @@ private slots:
         WindowFixture w;
         QVERIFY(w.showAndActivate());
         readPageCount(w, QString::fromLatin1(server.url("/plain.html")));
-        QCOMPARE(w.logLines(), QStringList());
+        QCOMPARE(w.logLines(), QStringList{"不是帖子的存档页(地址不对，或需要先登录)"});
         QVERIFY(w.prompts.shown.empty());
         QVERIFY(!w.child<QPushButton>("BitBtn2")->isEnabled());
         QVERIFY(w.child<QPushButton>("BitBtn4")->isEnabled());
-        QVERIFY(!w.child<QLineEdit>("Edit5")->isEnabled());
+        // The address can be corrected without starting again.
+        QVERIFY(w.child<QLineEdit>("Edit5")->isEnabled());
 
-        // A further click reads the same address again; a failed read is reported.
+        // A failed read is reported, and the address can be corrected then too.
         w.child<QLineEdit>("Edit5")->setText(QString::fromLatin1(server.url("/gone.html.html")));
         QTest::mouseClick(w.child<QPushButton>("BitBtn4"), Qt::LeftButton);
         QTRY_COMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 404 Not Found."});
         QCOMPARE(w.child<QLineEdit>("Edit5")->text(), QString::fromLatin1(server.url("/gone")));
         QVERIFY(server.requests().last().startsWith("GET /gone_1.html HTTP/1.1"));
+        QVERIFY(w.child<QLineEdit>("Edit5")->isEnabled());
 
         // A blank address does nothing at all.
         const auto requests = server.requests().size();

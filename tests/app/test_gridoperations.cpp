@@ -17,7 +17,7 @@ public:
     UnreadableDataSet() : DataSet(QStringLiteral("Unreadable")) {}
     bool active() const override { return true; }
     int fieldCount() const override { return 1; }
-    FieldInfo fieldInfo(int) const override { return {QStringLiteral("楼层")}; }
+    FieldInfo fieldInfo(int) const override { return {QStringLiteral("楼层"), FieldKind::Data, {}, false}; }
     int recordCount() const override { return 1; }
     QString displayText(int, int) const override { throw std::runtime_error("cells cannot be read"); }
     Bookmark bookmark() const override { return 0; }

@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -116,7 +118,12 @@ private slots:
         start();
         showAndActivate();
         QCOMPARE(form->windowTitle(), QStringLiteral("Vantorel"));
-        QCOMPARE(form->size(), QSize(658, 458));
+        // The client area keeps its size; the menu bar above and the status bar below add to the window's.
+        auto *client = child<QWidget>("ClientArea");
+        QCOMPARE(client->size(), QSize(658, 458));
+        QCOMPARE(form->width(), 658);
+        QCOMPARE(client->y(), form->menuBar()->height());
+        QCOMPARE(form->height(), 458 + form->menuBar()->height() + form->statusBar()->height());
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(child<QGroupBox>("GroupBox1")->geometry(), QRect(0, 0, 169, 458));
         QCOMPARE(child<QGroupBox>("GroupBox2")->geometry(), QRect(169, 0, 489, 458));
@@ -187,7 +194,7 @@ private slots:
     {
         start();
         showAndActivate();
-        form->resize(800, 600);
+        form->resize(800, 600 + form->height() - child<QWidget>("ClientArea")->height());
         QTRY_COMPARE(child<QGroupBox>("GroupBox1")->geometry(), QRect(0, 0, 169, 600));
         QCOMPARE(child<QGroupBox>("GroupBox2")->geometry(), QRect(169, 0, 631, 600));
         QCOMPARE(child<QWidget>("Memo1")->geometry(), QRect(2, 600 - 2 - 296, 165, 296));

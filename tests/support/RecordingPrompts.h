@@ -11,7 +11,7 @@ class RecordingPrompts : public UserPrompts
 public:
     struct Shown
     {
-        QString kind; // "error", "warning", "confirm", "save"
+        QString kind; // "error", "warning", "confirm", "choose", "information", "save"
         QString caption;
         QString text;
     };
@@ -28,6 +28,21 @@ public:
     {
         shown.push_back({QStringLiteral("confirm"), QString(), text});
         return confirmAnswer;
+    }
+    int choose(QWidget *, const QString &caption, const QString &text, const QStringList &buttons,
+               int defaultButton) override
+    {
+        shown.push_back({QStringLiteral("choose"), caption, text});
+        choiceButtons = buttons;
+        if (chooseAnswers.empty())
+            return defaultButton;
+        const int answer = chooseAnswers.front();
+        chooseAnswers.pop_front();
+        return answer;
+    }
+    void showInformation(QWidget *, const QString &caption, const QString &text) override
+    {
+        shown.push_back({QStringLiteral("information"), caption, text});
     }
     std::optional<QString> saveFileName(QWidget *, const QString &filter, const QString &defaultName) override
     {
@@ -52,4 +67,6 @@ public:
     std::vector<Shown> shown;
     bool confirmAnswer = true;
     std::deque<std::optional<QString>> saveAnswers;
+    std::deque<int> chooseAnswers; // answers of choose(), by button index; the default when empty
+    QStringList choiceButtons;     // the buttons of the last choice asked
 };

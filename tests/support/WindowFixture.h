@@ -4,6 +4,8 @@
 #include "forum/HttpClient.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
+#include "store/WalkStore.h"
+#include "harvest/WalkSettings.h"
 #include "support/RecordingPrompts.h"
 #include "support/TempDatabase.h"
 
@@ -15,8 +17,17 @@
 struct WindowFixture
 {
     explicit WindowFixture(TempDatabase::Make make = TempDatabase::Make::WithTable)
-        : db(make), query(QStringLiteral("ADOQuery1"), &connection),
-          form(std::make_unique<TForm1>(http, connection, query, prompts, db.programFile()))
+        : ownDb(std::make_shared<TempDatabase>(make)), db(*ownDb), query(QStringLiteral("ADOQuery1"), &connection),
+          settings(db.folder() + QStringLiteral("/settings.ini")),
+          form(std::make_unique<TForm1>(http, connection, query, prompts, walkStore, settings, db.programFile()))
+    {
+        http.setReadTimeoutSeconds(5);
+    }
+    // A window over the database of an earlier one: a new run of the program beside the same data.mdb.
+    explicit WindowFixture(std::shared_ptr<TempDatabase> shared)
+        : ownDb(std::move(shared)), db(*ownDb), query(QStringLiteral("ADOQuery1"), &connection),
+          settings(db.folder() + QStringLiteral("/settings.ini")),
+          form(std::make_unique<TForm1>(http, connection, query, prompts, walkStore, settings, db.programFile()))
     {
         http.setReadTimeoutSeconds(5);
     }
@@ -42,10 +53,13 @@ struct WindowFixture
         return text.isEmpty() ? QStringList() : text.split(u'\n');
     }
 
-    TempDatabase db;
+    std::shared_ptr<TempDatabase> ownDb;
+    TempDatabase &db;
     HttpClient http;
     ADOConnection connection{QStringLiteral("ADOConnection1")};
     ADODataSet query;
+    WalkStore walkStore{connection};
     RecordingPrompts prompts;
+    WalkSettings settings;
     std::unique_ptr<TForm1> form;
 };

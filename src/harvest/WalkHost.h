@@ -1,0 +1,23 @@
+#pragma once
+
+#include "forum/CancelToken.h"
+#include "store/WalkStore.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What a walk needs from the window that drives it. Waits keep the window painted; each ends early with
+// OperationCancelled once its token is cancelled.
+class WalkHost
+{
+public:
+    virtual ~WalkHost() = default;
+    virtual QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) = 0;
+    virtual void wait(int milliseconds, const CancelToken &cancel) = 0;
+    // The page-count caption, the only store of the thread's page total.
+    virtual QString pageCountCaption() const = 0;
+    virtual void setPageCountCaption(const QString &caption) = 0;
+    virtual void log(const QString &line) = 0;
+    // The reply being assembled, for the scratch boxes.
+    virtual void showPending(const PendingBytes &pending) = 0;
+};
