@@ -45,7 +45,11 @@ bool isDefaultIgnorable(char32_t c)
 bool hasDefaultIgnorable(const QString &text)
 {
     for (QChar c : text) {
-        if (c.unicode() >= 0xAD && (c.isSurrogate() || isDefaultIgnorable(c.unicode())))
+        const char16_t u = c.unicode();
+        // Most text, Chinese included, lies where no default-ignorable character is.
+        if (u < 0xAD || (u > 0x3164 && u < 0xFE00))
+            continue;
+        if (c.isSurrogate() || isDefaultIgnorable(u))
             return true;
     }
     return false;

@@ -23,6 +23,8 @@ struct WalkProgress
     qint64 remainingMs = -1; // estimate; -1 while unknown
 };
 
+Q_DECLARE_METATYPE(WalkProgress)
+
 // The walk over a thread's pages: the page step, the finishing step, the floor counter and the pending
 // reply, progress, stop, and resuming without storing a reply twice. A page walked again (a resume, a
 // second start, a continuation in a later run) begins from the state it had when it was first begun, and

@@ -2,22 +2,64 @@
 
 #include "common/AppError.h"
 
+#include <sys/mman.h>
+#include <cstring>
+#include <new>
+
 namespace {
 constexpr quint32 nullBit = 0x80000000u;
 constexpr quint32 offsetMask = 0x7FFFFFFFu;
+}
+
+namespace {
+// The arena lives in its own mapping: growing it remaps the pages instead of copying them, so growing as
+// rows arrive costs about what reserving the final size up front would, without taking memory ahead.
+char *mapArena(size_t bytes)
+{
+    void *mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<char *>(mapped);
+}
+} // namespace
+
+RowStore::~RowStore()
+{
+    if (m_arena)
+        ::munmap(m_arena, m_arenaCapacity);
 }
 
 void RowStore::reset(int columnCount)
 {
     m_columnCount = columnCount;
     m_rows = 0;
-    std::string().swap(m_arena);
+    if (m_arena)
+        ::munmap(m_arena, m_arenaCapacity);
+    m_arena = nullptr;
+    m_arenaSize = 0;
+    m_arenaCapacity = 0;
     std::vector<quint32>().swap(m_cellEnd);
+}
+
+void RowStore::growArena(size_t needed)
+{
+    size_t capacity = qMax<size_t>(m_arenaCapacity, 64 * 1024);
+    while (capacity < needed)
+        capacity *= 2;
+    if (!m_arena) {
+        m_arena = mapArena(capacity);
+    } else {
+        void *grown = ::mremap(m_arena, m_arenaCapacity, capacity, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED)
+            throw std::bad_alloc();
+        m_arena = static_cast<char *>(grown);
+    }
+    m_arenaCapacity = capacity;
 }
 
 void RowStore::checkRoom(size_t bytes) const
 {
-    if (quint64(m_arena.size()) + bytes > m_arenaLimit)
+    if (quint64(m_arenaSize) + bytes > m_arenaLimit)
         throw AppError(QStringLiteral("The rows are too large to hold in memory (more than %1 bytes of text)")
                            .arg(m_arenaLimit));
 }
@@ -45,13 +87,17 @@ void RowStore::appendRow(const std::vector<std::optional<QByteArray>> &cells)
 void RowStore::appendCell(const char *bytes, size_t size)
 {
     checkRoom(size);
-    m_arena.append(bytes, size);
-    m_cellEnd.push_back(quint32(m_arena.size()));
+    if (m_arenaSize + size > m_arenaCapacity)
+        growArena(m_arenaSize + size);
+    if (size > 0)
+        std::memcpy(m_arena + m_arenaSize, bytes, size);
+    m_arenaSize += size;
+    m_cellEnd.push_back(quint32(m_arenaSize));
 }
 
 void RowStore::appendNull()
 {
-    m_cellEnd.push_back(quint32(m_arena.size()) | nullBit);
+    m_cellEnd.push_back(quint32(m_arenaSize) | nullBit);
 }
 
 void RowStore::dropOpenRow()
@@ -60,7 +106,7 @@ void RowStore::dropOpenRow()
     if (m_cellEnd.size() <= complete)
         return;
     m_cellEnd.resize(complete);
-    m_arena.resize(complete == 0 ? 0 : (m_cellEnd.back() & offsetMask));
+    m_arenaSize = complete == 0 ? 0 : (m_cellEnd.back() & offsetMask);
 }
 
 std::optional<std::string_view> RowStore::cell(quint32 row, int column) const
@@ -70,5 +116,5 @@ std::optional<std::string_view> RowStore::cell(quint32 row, int column) const
     if (end & nullBit)
         return std::nullopt;
     const quint32 begin = index == 0 ? 0 : (m_cellEnd[index - 1] & offsetMask);
-    return std::string_view(m_arena.data() + begin, end - begin);
+    return std::string_view(m_arena + begin, end - begin);
 }

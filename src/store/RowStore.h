@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +15,9 @@ public:
     static constexpr quint64 largestArena = 0x7FFFFFFFu;
 
     explicit RowStore(quint64 arenaLimit = largestArena) : m_arenaLimit(qMin(arenaLimit, largestArena)) {}
+    ~RowStore();
+    RowStore(const RowStore &) = delete;
+    RowStore &operator=(const RowStore &) = delete;
 
     void reset(int columnCount);
     int columnCount() const { return m_columnCount; }
@@ -35,14 +37,18 @@ public:
     std::optional<std::string_view> cell(quint32 row, int column) const;
 
     // Bytes of memory the store has taken for cells and their ends.
-    size_t reservedBytes() const { return m_arena.capacity() + m_cellEnd.capacity() * sizeof(quint32); }
+    size_t reservedBytes() const { return m_arenaCapacity + m_cellEnd.capacity() * sizeof(quint32); }
 
 private:
     void checkRoom(size_t bytes) const;
+    void growArena(size_t needed);
 
     quint64 m_arenaLimit;
     int m_columnCount = 0;
     quint32 m_rows = 0;
-    std::string m_arena;
+    // The cells' bytes, grown by doubling (see mapArena).
+    char *m_arena = nullptr;
+    size_t m_arenaSize = 0;
+    size_t m_arenaCapacity = 0;
     std::vector<quint32> m_cellEnd;
 };

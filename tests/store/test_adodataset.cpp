@@ -382,7 +382,7 @@ private slots:
         query->setSql({QStringLiteral("select * from data where \"用户名\" = ?")}, {QStringLiteral("user7")});
         query->open();
         QCOMPARE(query->recordCount(), 1);
-        QVERIFY2(query->reservedBytes() < 64 * 1024, qPrintable(QString::number(query->reservedBytes())));
+        QVERIFY2(query->reservedBytes() < 256 * 1024, qPrintable(QString::number(query->reservedBytes())));
     }
 
     void theModelStaysConsistentThroughPostsSortsAndDeletes()

@@ -23,6 +23,11 @@ struct Settings
     int delayMs = 0;
     int failPage = 0;
     int failCount = 0;
+    QByteArray failStatus = "500 Internal Server Error";
+    int retryAfter = -1;
+    int totalReplies = -1; // thread 1; -1: pages x replies per page
+    int blockAfter = 0;    // thread pages served before the forum asks for a login or a captcha (0: never)
+    QString blockKind = QStringLiteral("login");
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
 };
@@ -30,7 +35,7 @@ struct Settings
 const QStringList userNames{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
                             QStringLiteral("赵六"), QStringLiteral("小明"), QStringLiteral("alice")};
 
-QString archivePage(int thread, int page, int pages, int repliesPerPage)
+QString archivePage(int thread, int page, int pages, int repliesPerPage, int totalReplies)
 {
     QStringList lines;
     lines << QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">")
@@ -50,7 +55,8 @@ QString archivePage(int thread, int page, int pages, int repliesPerPage)
     while (lines.size() < 40)
         lines << QStringLiteral("<!-- 页面头部 -->");
     lines << QStringLiteral("<table width=\"100%\" cellspacing=\"1\" cellpadding=\"3\">");
-    for (int r = 0; r < repliesPerPage; ++r) {
+    const int onPage = qMax(0, qMin(repliesPerPage, totalReplies - (page - 1) * repliesPerPage));
+    for (int r = 0; r < onPage; ++r) {
         const int floor = (page - 1) * repliesPerPage + r;
         const QString user = userNames.at(floor % userNames.size());
         const int minutes = floor % 60;
@@ -174,6 +180,12 @@ private:
             && m_sessions.contains(cookie.mid(cookie.indexOf("session=") + 8).split(';').value(0));
         if (path == "/stats") {
             response.body = "connections " + QByteArray::number(m_connections) + "\n";
+        } else if (path == "/admin/grow") {
+            // New replies at the end of thread 1; the thread gets more pages as it fills them.
+            const int added = target.split('=').value(1).toInt();
+            m_totalReplies += qMax(0, added);
+            m_pages.clear();
+            response.body = "replies " + QByteArray::number(m_totalReplies) + "\n";
         } else if (path == "/login.php" && method == "POST") {
             QHash<QByteArray, QString> form;
             for (const QByteArray &entry : body.split('&')) {
@@ -185,6 +197,7 @@ private:
             const QString user = form.value("pwuser");
             const QString password = form.value("pwpwd");
             if (user == m_settings.user && password == m_settings.password) {
+                m_servedPages = 0; // signing in again lifts a block
                 const QByteArray session = QUuid::createUuid().toByteArray(QUuid::Id128);
                 m_sessions.insert(session);
                 response.headers << "Set-Cookie: session=" + session + "; path=/";
@@ -205,17 +218,34 @@ private:
             bool threadOk = false, pageOk = false;
             const int thread = parts.value(0).toInt(&threadOk);
             const int page = parts.value(1).toInt(&pageOk);
-            const int pages = thread == 2 ? 1 : m_settings.pages;
+            const int perPage = m_settings.repliesPerPage;
+            const int pages = thread == 2 ? 1
+                : perPage > 0         ? qMax(1, (m_totalReplies + perPage - 1) / perPage)
+                                      : m_settings.pages;
+            const bool blocked = m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter;
             if (page == m_settings.failPage && m_failuresLeft > 0) {
                 --m_failuresLeft;
-                response.status = "500 Internal Server Error";
+                response.status = m_settings.failStatus;
+                if (m_settings.retryAfter >= 0)
+                    response.headers << "Retry-After: " + QByteArray::number(m_settings.retryAfter);
                 response.body = "busy";
+            } else if (blocked) {
+                // A soft block: status 200, but a login form or a captcha instead of the thread.
+                response.body = Gbk::encode(
+                    m_settings.blockKind == QLatin1String("captcha")
+                        ? QStringLiteral("<html><body><h1>安全验证</h1><p>请输入验证码：<img src=\"captcha.php\"></p>"
+                                         "</body></html>")
+                        : QStringLiteral("<html><body><form action=\"login.php\" method=\"post\">请先登录："
+                                         "<input name=\"pwuser\"><input name=\"pwpwd\" type=\"password\"></form>"
+                                         "</body></html>"));
             } else if (threadOk && pageOk && parts.size() == 2 && (thread == 1 || thread == 2) && page >= 1
                        && page <= pages) {
                 QByteArray &cached = m_pages[qint64(thread) << 32 | page];
                 if (cached.isEmpty())
-                    cached = Gbk::encode(archivePage(thread, page, pages, m_settings.repliesPerPage));
+                    cached = Gbk::encode(archivePage(thread, page, pages, m_settings.repliesPerPage,
+                                                     thread == 2 ? m_settings.repliesPerPage : m_totalReplies));
                 response.body = cached;
+                ++m_servedPages;
             } else {
                 response.status = "404 Not Found";
                 response.body = "not found";
@@ -229,6 +259,7 @@ private:
 
 public:
     void setFailures(int count) { m_failuresLeft = count; }
+    void setTotalReplies(int count) { m_totalReplies = count; }
 
 private:
     Settings m_settings;
@@ -238,6 +269,8 @@ private:
     QHash<qint64, QByteArray> m_pages; // pages are made once, so the forum answers fast
     int m_connections = 0;
     int m_failuresLeft = 0;
+    int m_totalReplies = 0;
+    int m_servedPages = 0;
 };
 
 } // namespace
@@ -261,7 +294,23 @@ int main(int argc, char **argv)
                                       QStringLiteral("page"), QStringLiteral("0"));
     const QCommandLineOption failCount(QStringLiteral("fail-count"), QStringLiteral("How many times to fail it."),
                                        QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({port, pages, replies, delay, failPage, failCount});
+    const QCommandLineOption failStatus(QStringLiteral("fail-status"),
+                                        QStringLiteral("Status of the failing page, e.g. \"503 Service Unavailable\"."),
+                                        QStringLiteral("status"), QStringLiteral("500 Internal Server Error"));
+    const QCommandLineOption retryAfter(QStringLiteral("retry-after"),
+                                        QStringLiteral("Retry-After seconds sent with the failure."),
+                                        QStringLiteral("s"), QStringLiteral("-1"));
+    const QCommandLineOption totalReplies(QStringLiteral("total-replies"),
+                                          QStringLiteral("Replies of thread 1 (default: pages x replies)."),
+                                          QStringLiteral("n"), QStringLiteral("-1"));
+    const QCommandLineOption blockAfter(QStringLiteral("block-after"),
+                                        QStringLiteral("After this many thread pages, answer with a login form or a "
+                                                       "captcha (status 200) until the next login."),
+                                        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption blockKind(QStringLiteral("block-kind"), QStringLiteral("login or captcha."),
+                                       QStringLiteral("kind"), QStringLiteral("login"));
+    parser.addOptions({port, pages, replies, delay, failPage, failCount, failStatus, retryAfter, totalReplies,
+                       blockAfter, blockKind});
     parser.process(app);
 
     Settings settings;
@@ -269,8 +318,14 @@ int main(int argc, char **argv)
     settings.repliesPerPage = qMax(0, parser.value(replies).toInt());
     settings.delayMs = qMax(0, parser.value(delay).toInt());
     settings.failPage = parser.value(failPage).toInt();
+    settings.failStatus = parser.value(failStatus).toLatin1();
+    settings.retryAfter = parser.value(retryAfter).toInt();
+    settings.blockAfter = qMax(0, parser.value(blockAfter).toInt());
+    settings.blockKind = parser.value(blockKind);
+    const int total = parser.value(totalReplies).toInt();
     DemoForum forum(settings);
     forum.setFailures(settings.failPage > 0 ? parser.value(failCount).toInt() : 0);
+    forum.setTotalReplies(total >= 0 ? total : settings.pages * settings.repliesPerPage);
     if (!forum.listen(quint16(parser.value(port).toUInt()))) {
         QTextStream(stderr) << "demo-forum: cannot listen on 127.0.0.1\n";
         return 1;

@@ -1,0 +1,455 @@
+// The walk through the real window against the demo forum: progress, stop, resume, continuation, growth,
+// soft blocks, another thread, pace and retries, and that no reply is ever stored twice.
+#include "support/DemoForumProcess.h"
+#include "support/RawHttpServer.h"
+#include "support/WindowFixture.h"
+
+#include "common/Gbk.h"
+#include "gridtools/DBGrid.h"
+#include "harvest/ThreadWalk.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+const QStringList demoUsers{"张三", "李四", "王五", "赵六", "小明", "alice"};
+
+// What one uninterrupted walk of the demo thread with this many replies stores, as the table's rows.
+QStringList uninterruptedWalk(int replies)
+{
+    QStringList rows;
+    for (int floor = 0; floor < replies; ++floor) {
+        const QString label = floor == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(floor);
+        // The stored content is the first 50 bytes of the reply's line.
+        const QByteArray line =
+            Gbk::encode(QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor));
+        const QString content = Gbk::decode(line.left(50)).trimmed();
+        const QString date = QStringLiteral("2008-05-06 %1:%2:00")
+                                 .arg(8 + (floor / 60) % 12, 2, 10, QLatin1Char('0'))
+                                 .arg(floor % 60, 2, 10, QLatin1Char('0'));
+        rows << QStringList{label, demoUsers.at(floor % demoUsers.size()), content, date}.join(u'|');
+    }
+    return rows;
+}
+
+QStringList floorsOf(const QStringList &rows)
+{
+    QStringList floors;
+    for (const QString &row : rows)
+        floors << row.section(u'|', 0, 0);
+    return floors;
+}
+
+} // namespace
+
+class TestWalk : public QObject
+{
+    Q_OBJECT
+
+    void readPageCount(WindowFixture &w, const QString &address)
+    {
+        w.form->setPageCountPause(10);
+        w.child<QLineEdit>("Edit5")->setText(address);
+        QTest::mouseClick(w.child<QPushButton>("BitBtn4"), Qt::LeftButton);
+        QTRY_VERIFY(!w.form->operationRunning());
+    }
+    void harvest(WindowFixture &w)
+    {
+        QTest::mouseClick(w.child<QPushButton>("BitBtn2"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.form->operationRunning(), 30000);
+    }
+    // Starts the walk and stops it once when: comes true (checked every 10 ms, also while it waits).
+    void harvestStoppingWhen(WindowFixture &w, std::function<bool()> when, std::function<void()> stop)
+    {
+        bool stopped = false;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, w.form.get(), [&] {
+            if (!stopped && w.form->operationRunning() && when()) {
+                stopped = true;
+                stop();
+            }
+        });
+        timer.start(10);
+        QTimer::singleShot(0, w.form.get(), [&] { QTest::mouseClick(w.child<QPushButton>("BitBtn2"), Qt::LeftButton); });
+        QTRY_VERIFY_WITH_TIMEOUT(!w.form->operationRunning() && stopped, 30000);
+    }
+    void pressEscape(WindowFixture &w) { QTest::keyClick(w.form.get(), Qt::Key_Escape); }
+    void clickStop(WindowFixture &w) { QTest::mouseClick(w.child<QPushButton>("StopButton"), Qt::LeftButton); }
+    QAction *action(WindowFixture &w, const char *name) { return w.form->findChild<QAction *>(QString::fromLatin1(name)); }
+    QAction *paceAction(WindowFixture &w, const QString &text)
+    {
+        for (QAction *a : w.form->findChildren<QAction *>()) {
+            if (a->text() == text && a->isCheckable())
+                return a;
+        }
+        return nullptr;
+    }
+    void grow(const DemoForumProcess &forum, int replies)
+    {
+        HttpClient admin;
+        admin.get((forum.base() + QStringLiteral("admin/grow?n=%1").arg(replies)).toLatin1());
+    }
+    bool logged(WindowFixture &w, const QString &line) { return w.logLines().contains(line); }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void progressIsShownAndSummedUp()
+    {
+        DemoForumProcess forum({"--delay-ms", "30"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, forum.threadAddress());
+        QSignalSpy progress(&w.form->walk(), &ThreadWalk::progressChanged);
+        bool barSeen = false, stopSeen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, w.form.get(), [&] {
+            if (!w.form->operationRunning())
+                return;
+            auto *bar = w.child<QProgressBar>("WalkProgressBar");
+            barSeen = barSeen || (bar->isVisible() && bar->maximum() == 3 && bar->text().startsWith("第 "));
+            stopSeen = stopSeen || (w.child<QPushButton>("StopButton")->isVisible()
+                                    && action(w, "StopWalkAction")->isEnabled());
+        });
+        watch.start(5);
+        harvest(w);
+        QVERIFY(barSeen);
+        QVERIFY(stopSeen);
+        const auto last = progress.last().at(0).value<WalkProgress>();
+        QCOMPARE(last.page, 3);
+        QCOMPARE(last.total, 3);
+        QCOMPARE(last.stored, 30);
+        QCOMPARE(w.child<QLabel>("WalkStatus")->text().section("  ", 0, 0),
+                 QStringLiteral("上次统计：3 页，存入 30 条，跳过已存 0 条，0 页没有回复"));
+        QVERIFY(!w.child<QPushButton>("StopButton")->isVisible());
+        QVERIFY(!action(w, "StopWalkAction")->isEnabled());
+    }
+
+    void stopDuringATransferThenResume()
+    {
+        DemoForumProcess forum({"--delay-ms", "400"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, forum.threadAddress());
+        // Page 2 is being fetched: Esc abandons the transfer.
+        harvestStoppingWhen(w, [&] { return logged(w, "正在统计第1页"); }, [&] { pressEscape(w); });
+        QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "统计已停止(第2页)"}));
+        QVERIFY(w.prompts.shown.empty());
+        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.db.rows().size(), 10);
+        harvest(w);
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
+        QCOMPARE(w.logLines().last(), QStringLiteral("统计已结束!!"));
+    }
+
+    void stopDuringThePauseBetweenPagesThenResume()
+    {
+        DemoForumProcess forum;
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        paceAction(w, "3 秒")->trigger();
+        QCOMPARE(w.settings.pace(), PagePace::ThreeSeconds);
+        readPageCount(w, forum.threadAddress());
+        harvestStoppingWhen(w, [&] { return logged(w, "正在统计第1页"); }, [&] { clickStop(w); });
+        QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "统计已停止(第2页)"}));
+        QCOMPARE(w.form->pageNo(), 2);
+        paceAction(w, "无")->trigger();
+        harvest(w);
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
+    }
+
+    void aSecondStartStoresOnlyWhatIsNew()
+    {
+        DemoForumProcess forum;
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, forum.threadAddress());
+        harvest(w);
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
+        // Nothing new: the last page is read again and nothing is stored.
+        harvest(w);
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
+        // Three new replies: the thread has a fourth page now, which the last page's count shows.
+        grow(forum, 3);
+        harvest(w);
+        QCOMPARE(w.db.rows(), uninterruptedWalk(33));
+        QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共(  4 total)"));
+        QCOMPARE(w.logLines().mid(w.logLines().size() - 3), (QStringList{"正在统计第3页", "正在统计第4页", "统计已结束!!"}));
+        // Twelve more, on page 4 and a new page 5.
+        grow(forum, 12);
+        harvest(w);
+        QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共(  5 total)"));
+        QCOMPARE(w.logLines().mid(w.logLines().size() - 3), (QStringList{"正在统计第4页", "正在统计第5页", "统计已结束!!"}));
+        QCOMPARE(w.db.rows(), uninterruptedWalk(45));
+        QVERIFY(w.prompts.shown.empty());
+    }
+
+    void resumeInTheMiddleOfAPageAfterADateError()
+    {
+        // Page 2 holds a reply whose date does not read, between two good ones; then the forum mends it.
+        bool mended = false;
+        const auto reply = [](const QString &user, const QString &date, const QString &text) {
+            return QStringList{QStringLiteral("<td><b>%1</b>").arg(user),
+                               QStringLiteral("<td align=\"right\" class=\"smalltxt\">%1</td>").arg(date),
+                               QStringLiteral("<td colspan=\"2\" class=\"tpc_content\">"), QString(), text};
+        };
+        RawHttpServer server([&](const QByteArray &request, int) {
+            QStringList lines{"<html>", "查看完整版本: x", "<div>Pages: (  2 total)</div>"};
+            while (lines.size() < 40)
+                lines << "<!-- -->";
+            if (request.startsWith("GET /t_1.html")) {
+                lines << reply("甲", "2008-05-06 10:00", "一");
+            } else {
+                lines << reply("乙", "2008-05-06 10:01", "二")
+                      << reply("丙", mended ? "2008-05-06 10:02" : "no date here at all, sorry", "三")
+                      << reply("丁", "2008-05-06 10:03", "四");
+            }
+            return RawHttpServer::response("HTTP/1.1 200 OK", {}, Gbk::encode(lines.join("\r\n")));
+        });
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
+        harvest(w);
+        QCOMPARE(w.prompts.texts("error"), QStringList{"':00' is not a valid date and time."});
+        QCOMPARE(floorsOf(w.db.rows()), (QStringList{"楼主", "1楼"}));
+        mended = true;
+        harvest(w);
+        QCOMPARE(w.db.rows(), (QStringList{"楼主|甲|一|2008-05-06 10:00:00", "1楼|乙|二|2008-05-06 10:01:00",
+                                           "2楼|丙|三|2008-05-06 10:02:00", "3楼|丁|四|2008-05-06 10:03:00"}));
+    }
+
+    void continuationInANewRunAndStartingAgain()
+    {
+        DemoForumProcess forum;
+        QVERIFY(forum.running());
+        auto db = std::make_shared<TempDatabase>();
+        {
+            WindowFixture first(db);
+            QVERIFY(first.showAndActivate());
+            readPageCount(first, forum.threadAddress());
+            QVERIFY(first.prompts.shown.empty()); // nothing saved yet: no question
+            harvest(first);
+        }
+        grow(forum, 3);
+        {
+            // A new run: the question offers to go on, and the walk reads only the last page.
+            WindowFixture second(db);
+            QVERIFY(second.showAndActivate());
+            readPageCount(second, forum.threadAddress());
+            QCOMPARE(second.prompts.texts("choose").size(), 1);
+            QCOMPARE(second.prompts.choiceButtons, (QStringList{"继续", "重新统计"}));
+            QCOMPARE(second.form->pageNo(), 3);
+            harvest(second);
+            QCOMPARE(second.logLines().mid(2), (QStringList{"正在统计第3页", "正在统计第4页", "统计已结束!!"}));
+            QCOMPARE(db->rows(), uninterruptedWalk(33));
+        }
+        {
+            // 重新统计: the thread's rows go, and the walk begins at page 1.
+            WindowFixture third(db);
+            QVERIFY(third.showAndActivate());
+            third.prompts.chooseAnswers.push_back(1);
+            readPageCount(third, forum.threadAddress());
+            QCOMPARE(db->rows(), QStringList());
+            QTRY_COMPARE(third.child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
+            QCOMPARE(third.form->pageNo(), 1);
+            harvest(third);
+            QCOMPARE(db->rows(), uninterruptedWalk(33));
+        }
+        // Progress whose rows are all gone from the table is dropped without a question.
+        db->exec({"DELETE FROM data"});
+        {
+            WindowFixture fourth(db);
+            QVERIFY(fourth.showAndActivate());
+            readPageCount(fourth, forum.threadAddress());
+            QCOMPARE(fourth.prompts.texts("choose").size(), 0);
+            QCOMPARE(fourth.form->pageNo(), 1);
+            harvest(fourth);
+            QCOMPARE(db->rows(), uninterruptedWalk(33));
+        }
+    }
+
+    void aSoftBlockedPageEndsTheWalkAndSigningInResumesIt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("login form") << "login";
+        QTest::newRow("captcha") << "captcha";
+    }
+    void aSoftBlockedPageEndsTheWalkAndSigningInResumesIt()
+    {
+        QFETCH(QString, kind);
+        DemoForumProcess forum({"--block-after", "2", "--block-kind", kind});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, forum.threadAddress()); // the first page served
+        harvest(w);                              // page 1 is the second; page 2 is blocked
+        QCOMPARE(w.prompts.texts("error"),
+                 QStringList{"第2页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除"});
+        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
+        QCOMPARE(w.db.rows().size(), 10);
+        w.child<QLineEdit>("Edit3")->setText(forum.base());
+        w.child<QLineEdit>("Edit1")->setText("demo");
+        w.child<QLineEdit>("Edit2")->setText("demo");
+        QTest::mouseClick(w.child<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QTRY_VERIFY(w.logLines().contains("demo 登录成功!"));
+        harvest(w); // pages 2 and 3 are served before the block comes back
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
+    }
+
+    void anEmptyPageThatIsNotTheLastIsLogged()
+    {
+        RawHttpServer server([](const QByteArray &, int) {
+            QStringList lines{"<html>", "查看完整版本: x", "<div>Pages: (  2 total)</div>"};
+            return RawHttpServer::response("HTTP/1.1 200 OK", {}, Gbk::encode(lines.join("\r\n")));
+        });
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
+        harvest(w);
+        QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "第1页没有找到回复", "正在统计第2页", "统计已结束!!"}));
+        QVERIFY(w.child<QLabel>("WalkStatus")->text().contains("2 页没有回复"));
+    }
+
+    void aMistypedAddressIsCorrectedAndAnotherThreadFollows()
+    {
+        DemoForumProcess forum;
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, forum.base() + "read/9.html");
+        QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 404 Not Found."});
+        QVERIFY(w.child<QLineEdit>("Edit5")->isEnabled());
+        readPageCount(w, forum.threadAddress());
+        QVERIFY(w.child<QPushButton>("BitBtn2")->isEnabled());
+        harvest(w);
+        QCOMPARE(w.db.rows().size(), 30);
+
+        action(w, "AnotherThreadAction")->trigger();
+        QCOMPARE(w.child<QLabel>("Label1")->text(), QString());
+        QVERIFY(w.child<QLineEdit>("Edit5")->isEnabled());
+        QCOMPARE(w.child<QLineEdit>("Edit5")->text(), QString());
+        QVERIFY(w.child<QPushButton>("BitBtn4")->isEnabled());
+        QVERIFY(!w.child<QPushButton>("BitBtn2")->isEnabled());
+        QCOMPARE(w.form->pageNo(), 1);
+        QCOMPARE(w.form->floorNo(), -1);
+
+        readPageCount(w, forum.base() + "read/2.html");
+        harvest(w);
+        const QStringList rows = w.db.rows();
+        QCOMPARE(rows.size(), 40);
+        QCOMPARE(floorsOf(rows.mid(30)), floorsOf(uninterruptedWalk(10)));
+    }
+
+    void aPauseBetweenPagesAndA503ThatSucceedsOnTheSecondTry()
+    {
+        DemoForumProcess forum({"--fail-page", "2", "--fail-status", "503 Service Unavailable"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        w.form->walk().setWaitDivisor(100);
+        action(w, "RetryAction")->trigger();
+        QVERIFY(w.settings.retryOnError());
+        paceAction(w, "1 秒")->trigger();
+        readPageCount(w, forum.threadAddress());
+        QSignalSpy retries(&w.form->walk(), &ThreadWalk::retryWaiting);
+        QString retryText;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, w.form.get(), [&] {
+            const QString text = w.child<QLabel>("WalkStatus")->text();
+            if (text.contains("重试"))
+                retryText = text;
+        });
+        watch.start(2);
+        harvest(w);
+        QVERIFY(w.prompts.shown.empty());
+        QCOMPARE(retries.size(), 1);
+        QCOMPARE(retries.first().at(1).toInt(), 5);
+        QCOMPARE(retryText, QStringLiteral("第2页出错，5 秒后重试（第 1 次）"));
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
+        // Remembered for the next run.
+        WalkSettings again(w.db.folder() + "/settings.ini");
+        QCOMPARE(again.pace(), PagePace::OneSecond);
+        QVERIFY(again.retryOnError());
+    }
+
+    void withoutRetriesA503EndsTheWalk()
+    {
+        DemoForumProcess forum({"--fail-page", "2", "--fail-status", "503 Service Unavailable"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, forum.threadAddress());
+        harvest(w);
+        QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 503 Service Unavailable."});
+        QCOMPARE(w.form->pageNo(), 2);
+    }
+
+    void clearingEveryReplyAfterAConfirmation()
+    {
+        DemoForumProcess forum;
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        readPageCount(w, forum.threadAddress());
+        harvest(w);
+        w.prompts.confirmAnswer = false;
+        action(w, "ClearAllAction")->trigger();
+        QCOMPARE(w.db.rows().size(), 30);
+        w.prompts.confirmAnswer = true;
+        action(w, "ClearAllAction")->trigger();
+        QCOMPARE(w.db.rows(), QStringList());
+        QTRY_COMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
+        // The walk stores the last page again: nothing stored is left to recognise.
+        harvest(w);
+        QCOMPARE(w.db.rows().size(), 10);
+    }
+
+    void anySequenceOfStopsFailuresResumesAndRunsStoresEachReplyOnce()
+    {
+        DemoForumProcess forum({"--delay-ms", "150", "--fail-page", "4", "--fail-count", "1"});
+        QVERIFY(forum.running());
+        auto db = std::make_shared<TempDatabase>();
+        {
+            WindowFixture w(db);
+            QVERIFY(w.showAndActivate());
+            readPageCount(w, forum.threadAddress());
+            harvestStoppingWhen(w, [&] { return logged(w, "正在统计第2页"); }, [&] { pressEscape(w); });
+            QCOMPARE(w.logLines().last(), QStringLiteral("统计已停止(第3页)"));
+            grow(forum, 5); // a fourth page
+            harvest(w);     // page 3 again, then page 4 fails once
+            QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 500 Internal Server Error."});
+            harvest(w);     // resumes at page 4 and ends
+            QCOMPARE(w.logLines().last(), QStringLiteral("统计已结束!!"));
+            harvestStoppingWhen(w, [] { return true; }, [&] { clickStop(w); }); // a second start, stopped at once
+        }
+        grow(forum, 12); // page 4 fills, page 5 begins
+        {
+            WindowFixture w(db);
+            QVERIFY(w.showAndActivate());
+            readPageCount(w, forum.threadAddress()); // goes on
+            harvestStoppingWhen(w, [&] { return logged(w, "正在统计第4页"); }, [&] { pressEscape(w); });
+            QCOMPARE(w.logLines().last(), QStringLiteral("统计已停止(第5页)"));
+            harvest(w);
+            harvest(w);
+            grow(forum, 3);
+            harvest(w);
+            QVERIFY(w.prompts.texts("error").isEmpty());
+        }
+        QCOMPARE(db->rows(), uninterruptedWalk(50));
+    }
+};
+
+QTEST_MAIN(TestWalk)
+#include "test_walk.moc"
