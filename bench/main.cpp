@@ -386,12 +386,13 @@ void benchStoring()
 class DemoForum
 {
 public:
-    explicit DemoForum(int delayMs)
+    explicit DemoForum(int delayMs, int totalReplies = 6000)
     {
         m_process.setProgram(QStringLiteral(DEMO_FORUM_PROGRAM));
         m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--pages"),
                                 QStringLiteral("200"), QStringLiteral("--replies"), QStringLiteral("30"),
-                                QStringLiteral("--delay-ms"), QString::number(delayMs)});
+                                QStringLiteral("--delay-ms"), QString::number(delayMs),
+                                QStringLiteral("--total-replies"), QString::number(totalReplies)});
         m_process.start();
         m_process.waitForStarted();
         QByteArray first;
@@ -405,14 +406,27 @@ public:
         m_process.waitForFinished();
     }
     QString threadAddress() const { return QStringLiteral("http://127.0.0.1:%1/read/1.html").arg(m_port); }
-    int connections() const
+    int connections() const { return stat("connections") - 1; } // less the connection that asked
+    // Thread pages served so far.
+    int pageRequests() const { return stat("pages"); }
+    void grow(int replies) const
     {
         HttpClient http;
-        const QByteArray stats = http.get("http://127.0.0.1:" + QByteArray::number(m_port) + "/stats");
-        return stats.mid(12).trimmed().toInt() - 1; // less the connection that asked
+        http.get("http://127.0.0.1:" + QByteArray::number(m_port) + "/admin/grow?n=" + QByteArray::number(replies));
     }
 
 private:
+    int stat(const QByteArray &name) const
+    {
+        HttpClient http;
+        const QByteArray stats = http.get("http://127.0.0.1:" + QByteArray::number(m_port) + "/stats");
+        for (const QByteArray &line : stats.split('\n')) {
+            if (line.startsWith(name + ' '))
+                return line.mid(name.size() + 1).trimmed().toInt();
+        }
+        return -1;
+    }
+
     QProcess m_process;
     quint16 m_port = 0;
 };
@@ -451,6 +465,58 @@ HarvestRun harvestOnce(int delayMs)
 
 double harvestGap = 0;
 
+// The Python peer's walk over the same 200 pages into a table of its own; 0 when it could not run.
+double pythonPeerSeconds()
+{
+    DemoForum forum(0);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("data.mdb"));
+    createReplyTable(db);
+    QProcess peer;
+    peer.start(QStringLiteral("python3"), {QStringLiteral(VANTOREL_BENCH_DIR "/harvest_peer.py"), forum.threadAddress(), db});
+    if (!peer.waitForFinished(120000) || peer.exitCode() != 0) {
+        progress(QStringLiteral("(the Python peer failed: ") + QString::fromUtf8(peer.readAllStandardError()) + u')');
+        return 0;
+    }
+    return peer.readAllStandardOutput().trimmed().toDouble();
+}
+
+struct ContinuationRun
+{
+    int pageGets = 0;
+    int rowsAdded = 0;
+};
+
+// A 200-page walk, then 3 new replies on its last page and a new run that continues it.
+ContinuationRun continuationOnce()
+{
+    DemoForum forum(0, 200 * 30 - 3);
+    QTemporaryDir dir;
+    createReplyTable(dir.filePath(QStringLiteral("data.mdb")));
+    int before = 0;
+    {
+        Window w(dir.path());
+        w.showAndActivate();
+        w.form->setPageCountPause(0);
+        w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
+        w.click("BitBtn4");
+        w.click("BitBtn2");
+        before = w.query.recordCount();
+    }
+    forum.grow(3);
+    ContinuationRun run;
+    Window w(dir.path());
+    w.showAndActivate();
+    w.form->setPageCountPause(0);
+    w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
+    w.click("BitBtn4"); // the question's default goes on
+    const int afterCount = forum.pageRequests();
+    w.click("BitBtn2");
+    run.pageGets = forum.pageRequests() - afterCount;
+    run.rowsAdded = w.query.recordCount() - before;
+    return run;
+}
+
 void benchHarvest()
 {
     progress(QStringLiteral("harvest, 20 ms per response"));
@@ -487,6 +553,35 @@ void benchHarvest()
     table.push_back({QStringLiteral("Connections for the page count and 200 page GETs"), QString::number(connections),
                      QStringLiteral("1"), QString::number(connections), QStringLiteral("= 1"),
                      connections == 1 ? QStringLiteral("yes") : QStringLiteral("no")});
+
+    // The same walk scripted in Python, run by run against the window's.
+    progress(QStringLiteral("harvest against the Python peer"));
+    std::vector<double> peerRatios, peerPages;
+    for (int run = 0; run < 3; ++run) {
+        const HarvestRun ours = harvestOnce(0);
+        const double peerSeconds = pythonPeerSeconds();
+        if (peerSeconds <= 0)
+            break;
+        peerPages.push_back(200 / peerSeconds);
+        peerRatios.push_back((200 / ours.seconds) / (200 / peerSeconds));
+    }
+    if (!peerRatios.empty()) {
+        const double ratio = median(peerRatios);
+        table.push_back({QStringLiteral("Harvest, no delay, against a Python script"),
+                         number(ratio) + QStringLiteral(" x the script's pages/s"),
+                         QStringLiteral("Python http.client + sqlite3 ") + number(median(peerPages), 0)
+                             + QStringLiteral(" pages/s"),
+                         number(ratio) + QStringLiteral(" x"), QStringLiteral(">= 1.3 x"),
+                         ratio >= 1.3 ? QStringLiteral("yes") : QStringLiteral("no")});
+    }
+
+    progress(QStringLiteral("continuation of a finished walk in a new run"));
+    const ContinuationRun c = continuationOnce();
+    table.push_back({QStringLiteral("Continuation in a new run, 3 new replies on the last page"),
+                     QString::number(c.pageGets) + QStringLiteral(" page GETs, ") + QString::number(c.rowsAdded)
+                         + QStringLiteral(" rows added"),
+                     QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("1 GET, 3 rows"),
+                     c.pageGets == 1 && c.rowsAdded == 3 ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
 // ---------------------------------------------------------------- a million rows

@@ -264,7 +264,7 @@ void ThreadWalk::storeReply(const StoredReply &form)
     }
     m_store.begin();
     try {
-        appendReply(m_replies, m_floorNo, m_pending.name, m_pending.content, m_pending.date);
+        appendReplyValues(m_replies, m_floorNo, form.user, form.content, form.date);
         m_store.recordReply(m_thread, m_record->start, !m_record->startSaved, m_replies.lastInsertRowId());
         m_store.commit();
     } catch (...) {

@@ -180,6 +180,14 @@ QString ADODataSet::displayText(int row, int field) const
     return when.isValid() ? DateTimeText::toDisplay(when) : text;
 }
 
+QString ADODataSet::storedText(int row, int field) const
+{
+    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
+        return {};
+    const auto value = m_rows.cell(m_order[size_t(row)], field);
+    return value ? QString::fromUtf8(value->data(), qsizetype(value->size())) : QString();
+}
+
 int ADODataSet::fieldIndex(const QString &fieldName) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i) {

@@ -76,6 +76,7 @@ public:
     int fieldIndex(const QString &fieldName) const override;
     int recordCount() const override { return int(m_order.size()); }
     QString displayText(int row, int field) const override;
+    QString storedText(int row, int field) const override;
     Bookmark bookmark() const override;
     void setBookmark(Bookmark mark) override;
 

@@ -30,6 +30,8 @@ public:
     virtual int recordCount() const = 0;
     // The text the grid shows for a field of a row (rows in the current order).
     virtual QString displayText(int row, int field) const = 0;
+    // The value as the table holds it (dates as "YYYY-MM-DD HH:MM:SS"); the display text where there is no other.
+    virtual QString storedText(int row, int field) const { return displayText(row, field); }
     virtual Bookmark bookmark() const = 0;
     virtual void setBookmark(Bookmark mark) = 0;
 

@@ -20,3 +20,19 @@ void appendReply(ADODataSet &dataSet, int floorNo, const QByteArray &name, const
         throw;
     }
 }
+
+void appendReplyValues(ADODataSet &dataSet, int floorNo, const QString &user, const QString &content,
+                       const QString &storedDate)
+{
+    dataSet.append();
+    try {
+        dataSet.fieldByName(ReplySchema::floorColumn).setAsString(ReplySchema::floorLabel(floorNo));
+        dataSet.fieldByName(ReplySchema::userColumn).setAsString(user);
+        dataSet.fieldByName(ReplySchema::contentColumn).setAsString(content);
+        dataSet.fieldByName(ReplySchema::dateColumn).setAsString(storedDate);
+        dataSet.post();
+    } catch (...) {
+        dataSet.cancel();
+        throw;
+    }
+}

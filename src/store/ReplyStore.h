@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 class ADODataSet;
 
@@ -9,3 +10,7 @@ class ADODataSet;
 // is not stored at all: its record is cancelled and the error passed on.
 void appendReply(ADODataSet &dataSet, int floorNo, const QByteArray &name, const QByteArray &content,
                  const QByteArray &dateText);
+
+// The same for a reply already in the table's form (the date as "YYYY-MM-DD HH:MM:SS").
+void appendReplyValues(ADODataSet &dataSet, int floorNo, const QString &user, const QString &content,
+                       const QString &storedDate);

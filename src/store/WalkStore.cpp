@@ -85,6 +85,46 @@ void inTransaction(sqlite3 *db, Work work)
 
 } // namespace
 
+struct WalkStore::KeptStatement
+{
+    sqlite3 *db = nullptr;
+    Statement statement;
+};
+
+WalkStore::WalkStore(ADOConnection &connection)
+    : m_connection(connection), m_begin(std::make_unique<KeptStatement>()),
+      m_commit(std::make_unique<KeptStatement>()), m_saveStart(std::make_unique<KeptStatement>()),
+      m_link(std::make_unique<KeptStatement>())
+{
+}
+
+WalkStore::~WalkStore() = default;
+
+sqlite3_stmt *WalkStore::kept(KeptStatement &slot, const char *sql)
+{
+    sqlite3 *db = databaseOf(m_connection);
+    if (slot.db != db || !slot.statement) {
+        slot.statement = prepare(db, sql);
+        slot.db = db;
+    }
+    sqlite3_reset(slot.statement.get());
+    sqlite3_clear_bindings(slot.statement.get());
+    return slot.statement.get();
+}
+
+void WalkStore::writeStart(const QString &thread, const PageStart &start)
+{
+    sqlite3 *db = databaseOf(m_connection);
+    sqlite3_stmt *save = kept(*m_saveStart, "INSERT OR REPLACE INTO vantorel_walk VALUES (?, ?, ?, ?, ?, ?)");
+    bindText(save, 1, thread);
+    sqlite3_bind_int(save, 2, start.page);
+    sqlite3_bind_int(save, 3, start.floorNo);
+    bindBlob(save, 4, start.pending.name);
+    bindBlob(save, 5, start.pending.content);
+    bindBlob(save, 6, start.pending.date);
+    stepToEnd(db, save);
+}
+
 bool WalkStore::tablesExist()
 {
     if (m_tablesMade)
@@ -148,32 +188,24 @@ std::optional<SavedWalk> WalkStore::load(const QString &thread)
 void WalkStore::begin()
 {
     ensureTables();
-    exec(databaseOf(m_connection), "BEGIN IMMEDIATE");
+    stepToEnd(databaseOf(m_connection), kept(*m_begin, "BEGIN IMMEDIATE"));
 }
 
 void WalkStore::recordReply(const QString &thread, const PageStart &start, bool saveStart, qint64 replyRowId)
 {
     sqlite3 *db = databaseOf(m_connection);
-    if (saveStart) {
-        const Statement save = prepare(db, "INSERT OR REPLACE INTO vantorel_walk VALUES (?, ?, ?, ?, ?, ?)");
-        bindText(save.get(), 1, thread);
-        sqlite3_bind_int(save.get(), 2, start.page);
-        sqlite3_bind_int(save.get(), 3, start.floorNo);
-        bindBlob(save.get(), 4, start.pending.name);
-        bindBlob(save.get(), 5, start.pending.content);
-        bindBlob(save.get(), 6, start.pending.date);
-        stepToEnd(db, save.get());
-    }
-    const Statement link = prepare(db, "INSERT INTO vantorel_walk_rows VALUES (?, ?, ?)");
-    bindText(link.get(), 1, thread);
-    sqlite3_bind_int(link.get(), 2, start.page);
-    sqlite3_bind_int64(link.get(), 3, replyRowId);
-    stepToEnd(db, link.get());
+    if (saveStart)
+        writeStart(thread, start);
+    sqlite3_stmt *link = kept(*m_link, "INSERT INTO vantorel_walk_rows VALUES (?, ?, ?)");
+    bindText(link, 1, thread);
+    sqlite3_bind_int(link, 2, start.page);
+    sqlite3_bind_int64(link, 3, replyRowId);
+    stepToEnd(db, link);
 }
 
 void WalkStore::commit()
 {
-    exec(databaseOf(m_connection), "COMMIT");
+    stepToEnd(databaseOf(m_connection), kept(*m_commit, "COMMIT"));
 }
 
 void WalkStore::rollback()
@@ -184,15 +216,7 @@ void WalkStore::rollback()
 void WalkStore::savePageStart(const QString &thread, const PageStart &start)
 {
     ensureTables();
-    sqlite3 *db = databaseOf(m_connection);
-    const Statement save = prepare(db, "INSERT OR REPLACE INTO vantorel_walk VALUES (?, ?, ?, ?, ?, ?)");
-    bindText(save.get(), 1, thread);
-    sqlite3_bind_int(save.get(), 2, start.page);
-    sqlite3_bind_int(save.get(), 3, start.floorNo);
-    bindBlob(save.get(), 4, start.pending.name);
-    bindBlob(save.get(), 5, start.pending.content);
-    bindBlob(save.get(), 6, start.pending.date);
-    stepToEnd(db, save.get());
+    writeStart(thread, start);
 }
 
 void WalkStore::forget(const QString &thread)

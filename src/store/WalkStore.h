@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ADOConnection;
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The reply being assembled: name, content and date as cut from the page (GBK bytes).
 struct PendingBytes
@@ -47,7 +50,7 @@ struct SavedWalk
 class WalkStore
 {
 public:
-    explicit WalkStore(ADOConnection &connection) : m_connection(connection) {}
+    explicit WalkStore(ADOConnection &connection);
 
     std::optional<SavedWalk> load(const QString &thread);
 
@@ -66,10 +69,19 @@ public:
     // Deletes every reply and all progress, in one transaction.
     void clearAll();
 
+    ~WalkStore();
+    WalkStore(const WalkStore &) = delete;
+    WalkStore &operator=(const WalkStore &) = delete;
+
 private:
+    struct KeptStatement;
     void ensureTables();
     bool tablesExist();
+    // A statement prepared once per open database and kept: a walk writes with them for every reply.
+    sqlite3_stmt *kept(KeptStatement &slot, const char *sql);
+    void writeStart(const QString &thread, const PageStart &start);
 
     ADOConnection &m_connection;
     bool m_tablesMade = false;
+    std::unique_ptr<KeptStatement> m_begin, m_commit, m_saveStart, m_link;
 };

@@ -179,7 +179,8 @@ private:
         const bool signedIn = !m_sessions.isEmpty() && cookie.contains("session=")
             && m_sessions.contains(cookie.mid(cookie.indexOf("session=") + 8).split(';').value(0));
         if (path == "/stats") {
-            response.body = "connections " + QByteArray::number(m_connections) + "\n";
+            response.body = "connections " + QByteArray::number(m_connections) + "\npages "
+                + QByteArray::number(m_pageRequests) + "\n";
         } else if (path == "/admin/grow") {
             // New replies at the end of thread 1; the thread gets more pages as it fills them.
             const int added = target.split('=').value(1).toInt();
@@ -214,6 +215,7 @@ private:
                                                        "</body></html>\r\n")
                                             .arg(member));
         } else if (path.startsWith("/read/") && path.endsWith(".html")) {
+            ++m_pageRequests;
             const QList<QByteArray> parts = path.mid(6, path.size() - 11).split('_');
             bool threadOk = false, pageOk = false;
             const int thread = parts.value(0).toInt(&threadOk);
@@ -271,6 +273,7 @@ private:
     int m_failuresLeft = 0;
     int m_totalReplies = 0;
     int m_servedPages = 0;
+    int m_pageRequests = 0;
 };
 
 } // namespace

@@ -1,0 +1,84 @@
+#include "export/CsvWriter.h"
+
+#include "export/ExportTable.h"
+#include "store/DateTimeText.h"
+
+#include <QIODevice>
+#include <QLocale>
+
+namespace {
+
+bool needsGuard(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+void appendField(QByteArray &line, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    const bool quoted = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r');
+    if (!quoted) {
+        line += utf8;
+        return;
+    }
+    line += '"';
+    for (char c : utf8) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+QString fieldText(const ExportCell &cell, CellKind kind)
+{
+    // (A date that does not read is written as its text.)
+    if (cell.empty)
+        return {};
+    switch (kind) {
+    case CellKind::Text:
+        return needsGuard(cell.text) ? u'\'' + cell.text : cell.text;
+    case CellKind::Number:
+        return QLocale::c().toString(cell.number, 'g', 15);
+    case CellKind::DateTime:
+        return cell.when.isValid() ? DateTimeText::toStorage(cell.when) : fieldText(cell, CellKind::Text);
+    }
+    return {};
+}
+
+} // namespace
+
+bool writeCsv(const ExportTable &table, QIODevice &out, const std::function<void()> &tick)
+{
+    const std::vector<CellKind> kinds = table.kinds();
+    QByteArray buffer("\xEF\xBB\xBF");
+    const QStringList titles = table.titles();
+    for (qsizetype c = 0; c < titles.size(); ++c) {
+        if (c > 0)
+            buffer += ',';
+        appendField(buffer, titles[c]);
+    }
+    buffer += "\r\n";
+    std::vector<ExportCell> cells;
+    const qint64 rows = table.rowCount();
+    for (qint64 r = 0; r < rows; ++r) {
+        table.row(r, cells);
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                buffer += ',';
+            appendField(buffer, fieldText(cells[c], kinds[c]));
+        }
+        buffer += "\r\n";
+        if (buffer.size() >= 1 << 20) {
+            if (out.write(buffer) != buffer.size())
+                return false;
+            buffer.clear();
+            if (tick)
+                tick();
+        }
+    }
+    return out.write(buffer) == buffer.size();
+}

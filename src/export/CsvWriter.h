@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+class ExportTable;
+class QIODevice;
+
+// Writes a table as CSV that spreadsheets open with Chinese intact: UTF-8 with a byte-order mark, CR LF line
+// ends, fields quoted as RFC 4180 says, dates as "YYYY-MM-DD HH:MM:SS". A text field that begins with "=",
+// "+", "-", "@", a tab or a carriage return gets a leading apostrophe, so a spreadsheet never takes a
+// stranger's text for a formula. tick runs now and then (to keep a window painted). False when a write failed.
+bool writeCsv(const ExportTable &table, QIODevice &out, const std::function<void()> &tick = {});

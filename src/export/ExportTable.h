@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// What an exporter writes: titled columns of one kind each, and rows of cells. The grid and the
+// statistics window's tables both offer their rows this way, so every exporter serves them all.
+enum class CellKind { Text, Number, DateTime };
+
+struct ExportCell
+{
+    bool empty = true;
+    QString text;       // Text
+    double number = 0;  // Number
+    QDateTime when;     // DateTime, a wall-clock time without a time zone
+};
+
+class ExportTable
+{
+public:
+    virtual ~ExportTable() = default;
+    virtual QStringList titles() const = 0;
+    virtual std::vector<CellKind> kinds() const = 0;
+    // Column widths in screen pixels, for writers that keep them.
+    virtual std::vector<int> pixelWidths() const = 0;
+    virtual qint64 rowCount() const = 0;
+    // The cells of one row, one per column, in order.
+    virtual void row(qint64 index, std::vector<ExportCell> &cells) const = 0;
+
+    static ExportCell textCell(const QString &text)
+    {
+        ExportCell cell;
+        cell.empty = text.isEmpty();
+        cell.text = text;
+        return cell;
+    }
+    static ExportCell numberCell(double value)
+    {
+        ExportCell cell;
+        cell.empty = false;
+        cell.number = value;
+        return cell;
+    }
+    // A date that does not read keeps its text, which the writers then write as text.
+    static ExportCell dateCell(const QDateTime &when, const QString &textIfInvalid = {})
+    {
+        ExportCell cell;
+        cell.when = when;
+        if (!when.isValid())
+            cell.text = textIfInvalid;
+        cell.empty = !when.isValid() && cell.text.isEmpty();
+        return cell;
+    }
+};

@@ -1,0 +1,73 @@
+#include "gridtools/GridTable.h"
+
+#include "gridtools/DBGrid.h"
+#include "store/DataSet.h"
+#include "store/DateTimeText.h"
+
+namespace {
+QString withoutSortMark(const QString &caption)
+{
+    if (caption.startsWith(u'▲') || caption.startsWith(u'▼'))
+        return caption.mid(1);
+    return caption;
+}
+} // namespace
+
+GridTable::GridTable(const DBGrid &grid) : m_dataSet(grid.dataSet())
+{
+    const bool open = m_dataSet && m_dataSet->active();
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        if (!grid.column(c).visible)
+            continue;
+        const int field = open ? grid.fieldOfColumn(c) : -1;
+        const bool isDate = field >= 0 && m_dataSet->fieldInfo(field).isDateTime;
+        m_columns.push_back({withoutSortMark(grid.column(c).titleCaption), field, isDate, grid.currentColumnWidth(c)});
+    }
+    if (!open)
+        m_dataSet = nullptr;
+}
+
+QStringList GridTable::titles() const
+{
+    QStringList titles;
+    for (const Column &column : m_columns)
+        titles << column.title;
+    return titles;
+}
+
+std::vector<CellKind> GridTable::kinds() const
+{
+    std::vector<CellKind> kinds;
+    for (const Column &column : m_columns)
+        kinds.push_back(column.isDate ? CellKind::DateTime : CellKind::Text);
+    return kinds;
+}
+
+std::vector<int> GridTable::pixelWidths() const
+{
+    std::vector<int> widths;
+    for (const Column &column : m_columns)
+        widths.push_back(column.width);
+    return widths;
+}
+
+qint64 GridTable::rowCount() const
+{
+    return m_dataSet ? m_dataSet->recordCount() : 0;
+}
+
+void GridTable::row(qint64 index, std::vector<ExportCell> &cells) const
+{
+    cells.clear();
+    for (const Column &column : m_columns) {
+        if (column.field < 0) {
+            cells.push_back(ExportCell{});
+            continue;
+        }
+        const QString stored = m_dataSet->storedText(int(index), column.field);
+        if (column.isDate)
+            cells.push_back(dateCell(stored.isEmpty() ? QDateTime() : DateTimeText::fromStorage(stored), stored));
+        else
+            cells.push_back(textCell(stored));
+    }
+}
