@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QAction>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -586,15 +587,21 @@ void benchHarvest()
 
 // ---------------------------------------------------------------- a million rows
 
-qint64 residentKilobytes()
+// A figure of /proc/self/status in KB ("VmRSS:", "VmHWM:").
+qint64 statusKilobytes(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+qint64 residentKilobytes()
+{
+    return statusKilobytes("VmRSS:");
 }
 
 double timeCommand(const QString &program, const QStringList &arguments, const QString &outputFile = {},
@@ -768,6 +775,83 @@ void benchMillion(const QString &self)
                      std::max(harvestGap, exportGap) <= 50 ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
+// ---------------------------------------------------------------- spreadsheets
+
+void benchSpreadsheets()
+{
+    progress(QStringLiteral("spreadsheet exports of 1M rows"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.mdb"));
+    fillReplies(file, 1000000, makeUserNames());
+    Window w(dir.path());
+    w.showAndActivate();
+    while (!w.query.active())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto trigger = [&](const char *action) { w.form->findChild<QAction *>(QString::fromLatin1(action))->trigger(); };
+
+    std::vector<double> csvSeconds, csvRatios, xlsxSeconds, xlsxRatios, memoryRatios;
+    double pythonSeconds = 0;
+    bool ok = true;
+    const QString csv = dir.filePath(QStringLiteral("回复.csv"));
+    const QString xlsx = dir.filePath(QStringLiteral("回复.xlsx"));
+    const QString peerCsv = dir.filePath(QStringLiteral("peer.csv"));
+    const QString peerXlsx = dir.filePath(QStringLiteral("peer.xlsx"));
+    for (int run = 0; run < 3; ++run) {
+        for (const QString &f : {csv, xlsx, peerCsv, peerXlsx})
+            QFile::remove(f);
+        QProcess::execute(QStringLiteral("sync"), {});
+        w.prompts.saveAnswers.push_back(csv);
+        QElapsedTimer clock;
+        clock.start();
+        trigger("ExportCsvAction");
+        const double ours = clock.nsecsElapsed() / 1e9;
+        ok = ok && w.lastLogLine().startsWith(QStringLiteral("导出成功"));
+        QProcess::execute(QStringLiteral("sync"), {});
+        const double peer = timeCommand(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), file, QStringLiteral("select * from data")},
+                                        peerCsv);
+        csvSeconds.push_back(ours);
+        csvRatios.push_back(ours / peer);
+
+        // Peak memory during the workbook export, against what the window held before it.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const double before = double(statusKilobytes("VmRSS:"));
+        w.prompts.saveAnswers.push_back(xlsx);
+        clock.restart();
+        trigger("ExportXlsxAction");
+        const double oursXlsx = clock.nsecsElapsed() / 1e9;
+        ok = ok && w.lastLogLine().startsWith(QStringLiteral("导出成功"));
+        memoryRatios.push_back(double(statusKilobytes("VmHWM:")) / before);
+        const double peerXlsxSeconds = timeCommand(QStringLiteral(XLSX_PEER_PROGRAM), {file, peerXlsx});
+        xlsxSeconds.push_back(oursXlsx);
+        xlsxRatios.push_back(oursXlsx / peerXlsxSeconds);
+    }
+    QFile::remove(peerXlsx);
+    pythonSeconds = timeCommand(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral(VANTOREL_BENCH_DIR "/xlsx_peer.py"), file, peerXlsx});
+    const double csvRatio = median(csvRatios);
+    const QString failed = ok ? QString() : QStringLiteral(" (FAILED)");
+    table.push_back({QStringLiteral("CSV export 1M rows (%1 MB)").arg(QFileInfo(csv).size() / 1048576),
+                     number(median(csvSeconds)) + QStringLiteral(" s") + failed,
+                     QStringLiteral("sqlite3 -csv ") + number(median(csvSeconds) / csvRatio) + QStringLiteral(" s"),
+                     number(csvRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
+                     csvRatio <= 1.5 && ok ? QStringLiteral("yes") : QStringLiteral("no")});
+    const double xlsxRatio = median(xlsxRatios);
+    table.push_back({QStringLiteral("Excel export 1M rows (%1 MB)").arg(QFileInfo(xlsx).size() / 1048576),
+                     number(median(xlsxSeconds)) + QStringLiteral(" s") + failed,
+                     QStringLiteral("libxlsxwriter alone ") + number(median(xlsxSeconds) / xlsxRatio)
+                         + QStringLiteral(" s; python3-xlsxwriter ") + number(pythonSeconds) + QStringLiteral(" s"),
+                     number(xlsxRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.3 x"),
+                     xlsxRatio <= 1.3 && ok ? QStringLiteral("yes") : QStringLiteral("no")});
+    const double memoryRatio = median(memoryRatios);
+    table.push_back({QStringLiteral("Excel export 1M rows: peak resident memory"),
+                     number(memoryRatio) + QStringLiteral(" x the memory before"), QStringLiteral("-"),
+                     number(memoryRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
+                     memoryRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
 void printTable()
 {
     out << "| Figure | Vantorel | Limit or peer, same run | Ratio | Goal | Met |\n";
@@ -814,6 +898,8 @@ int main(int argc, char **argv)
         return harvestOnce(0).complete ? 0 : 1;
     if (wanted(QStringLiteral("million")))
         benchMillion(QCoreApplication::applicationFilePath());
+    if (wanted(QStringLiteral("spreadsheet")))
+        benchSpreadsheets();
     printTable();
     return 0;
 }

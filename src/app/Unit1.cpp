@@ -11,6 +11,10 @@
 #include "forum/MarkerCut.h"
 #include "gridtools/DBFunctions.h"
 #include "gridtools/DBGrid.h"
+#include "gridtools/GridTable.h"
+#include "export/CsvWriter.h"
+#include "export/XlsxWriter.h"
+#include "common/EventPump.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
@@ -585,6 +589,42 @@ void TForm1::BitBtn7Click()
     log(written ? QStringLiteral("输出网页格式成功!!") : QStringLiteral("输出网页格式失败!!"));
 }
 
+void TForm1::exportWorkbook()
+{
+    const std::optional<QString> fileName =
+        m_prompts.saveFileName(this, QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx"), QStringLiteral("回复.xlsx"));
+    if (!fileName)
+        return;
+    QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    try {
+        writeXlsx(GridTable(*DBGrid1), *fileName, QStringLiteral("回复"), letWaitingEventsThrough);
+        log(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));
+    } catch (const AppError &error) {
+        log(QStringLiteral("导出失败: ") + error.message());
+    }
+}
+
+void TForm1::exportCsv()
+{
+    const std::optional<QString> fileName =
+        m_prompts.saveFileName(this, QStringLiteral("CSV 文件(*.csv)|*.csv"), QStringLiteral("回复.csv"));
+    if (!fileName)
+        return;
+    QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // Written through a temporary file, so a failure leaves any earlier file as it was.
+    QSaveFile file(*fileName);
+    const bool written = file.open(QIODevice::WriteOnly) && writeCsv(GridTable(*DBGrid1), file, letWaitingEventsThrough)
+        && file.commit();
+    if (written)
+        log(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));
+    else
+        log(QStringLiteral("导出失败: ") + file.errorString());
+}
+
 void TForm1::reloadReplies()
 {
     // The same query again, so the grid shows what the table now holds.
@@ -676,6 +716,18 @@ void TForm1::buildMenusAndStatusBar()
     m_retryAction->setCheckable(true);
     m_retryAction->setChecked(m_settings.retryOnError());
     connect(m_retryAction, &QAction::toggled, this, [this](bool on) { m_settings.setRetryOnError(on); });
+
+    auto *exportMenu = menuBar()->addMenu(QStringLiteral("导出(&E)"));
+    exportMenu->setObjectName(QStringLiteral("ExportMenu"));
+    QAction *html = exportMenu->addAction(QStringLiteral("输出网页…"));
+    html->setObjectName(QStringLiteral("ExportHtmlAction"));
+    connect(html, &QAction::triggered, this, [this] { runOperation([this] { BitBtn7Click(); }); });
+    QAction *workbook = exportMenu->addAction(QStringLiteral("导出 Excel 工作簿 (.xlsx)…"));
+    workbook->setObjectName(QStringLiteral("ExportXlsxAction"));
+    connect(workbook, &QAction::triggered, this, [this] { runOperation([this] { exportWorkbook(); }); });
+    QAction *csv = exportMenu->addAction(QStringLiteral("导出 CSV (UTF-8)…"));
+    csv->setObjectName(QStringLiteral("ExportCsvAction"));
+    connect(csv, &QAction::triggered, this, [this] { runOperation([this] { exportCsv(); }); });
 
     auto *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));

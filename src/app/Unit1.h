@@ -71,6 +71,8 @@ private:
     void BitBtn5Click();
     void BitBtn6Click();
     void BitBtn7Click();
+    void exportWorkbook();
+    void exportCsv();
     void DBGrid1TitleClick(int column);
     void deleteCurrentReply();
     void followGridRow(int row);

@@ -1,6 +1,7 @@
 #include "gridtools/DBFunctions.h"
 
 #include "common/AppError.h"
+#include "common/EventPump.h"
 #include "common/Gbk.h"
 #include "store/ADODataSet.h"
 #include "store/DataSet.h"
@@ -16,14 +17,9 @@ namespace {
 const QChar ascendingMark = QChar(0x25B2);  // ▲
 const QChar descendingMark = QChar(0x25BC); // ▼
 
-// Lets waiting window events through now and then, so a long export keeps the window painted and answering.
 void keepWindowAnswering()
 {
-    static QElapsedTimer sinceLast;
-    if (!sinceLast.isValid() || sinceLast.elapsed() >= 10) {
-        QCoreApplication::processEvents();
-        sinceLast.restart();
-    }
+    letWaitingEventsThrough();
 }
 
 QColor systemColor(int index)

@@ -146,7 +146,8 @@ void WalkStore::ensureTables()
                  "floor_no INTEGER NOT NULL, pending_name BLOB, pending_content BLOB, pending_date BLOB)");
         exec(db, "CREATE TABLE IF NOT EXISTS vantorel_walk_rows (thread TEXT NOT NULL, page INTEGER NOT NULL, "
                  "reply_rowid INTEGER NOT NULL)");
-        exec(db, "CREATE INDEX IF NOT EXISTS vantorel_walk_rows_thread ON vantorel_walk_rows (thread, page)");
+        // No index: it would cost a page more in every reply's commit, and the rows are looked up only
+        // when a thread's page count is read.
     });
     m_tablesMade = true;
 }

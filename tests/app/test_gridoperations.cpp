@@ -3,7 +3,12 @@
 #include "common/Gbk.h"
 #include "gridtools/DBGrid.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -62,6 +67,14 @@ class TestGridOperations : public QObject
         QHeaderView *header = grid()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    }
+    QAction *exportAction(const char *name) { return w->form->findChild<QAction *>(QString::fromLatin1(name)); }
+    static QJsonDocument readBack(const char *script, const QString &file)
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(EXPORT_READERS_DIR "/") + QLatin1String(script), file});
+        reader.waitForFinished(60000);
+        return QJsonDocument::fromJson(reader.readAllStandardOutput());
     }
     QByteArray exportTo(const QString &path)
     {
@@ -204,6 +217,58 @@ private slots:
         QCOMPARE(w->prompts.texts("error"), QStringList{"cells cannot be read."});
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(!QFile::exists(w->db.folder() + "/broken.htm"));
+    }
+
+    void spreadsheetExportsWriteWhatTheGridShows()
+    {
+        // After a search and a title sort (descending by user name).
+        search(0, "楼");
+        clickTitle(1);
+        clickTitle(1);
+        const QStringList shownUsers = shownColumn(1);
+        QCOMPARE(shownUsers.size(), 6);
+
+        const QString csvPath = w->db.folder() + "/回复.csv";
+        w->prompts.saveAnswers.push_back(csvPath);
+        exportAction("ExportCsvAction")->trigger();
+        QCOMPARE(w->prompts.shown.back().caption, QStringLiteral("CSV 文件(*.csv)|*.csv"));
+        QCOMPARE(w->prompts.shown.back().text, QStringLiteral("回复.csv"));
+        QCOMPARE(w->logLines().last(), QStringLiteral("导出成功: ") + csvPath);
+        const QJsonArray csvRows = readBack("read_csv.py", csvPath).array();
+        QCOMPARE(csvRows[0].toArray().toVariantList(), (QVariantList{"楼层", "用户名", "回复内容", "回复日期"}));
+        QStringList csvUsers;
+        for (int r = 1; r < csvRows.size(); ++r)
+            csvUsers << csvRows[r].toArray()[1].toString();
+        QCOMPARE(csvUsers, shownUsers);
+        QCOMPARE(csvRows[1].toArray()[3].toString(), QStringLiteral("2008-05-06 12:30:00"));
+
+        const QString xlsxPath = w->db.folder() + "/回复.xlsx";
+        w->prompts.saveAnswers.push_back(xlsxPath);
+        exportAction("ExportXlsxAction")->trigger();
+        QCOMPARE(w->prompts.shown.back().text, QStringLiteral("回复.xlsx"));
+        QCOMPARE(w->logLines().last(), QStringLiteral("导出成功: ") + xlsxPath);
+        const QJsonObject book = readBack("read_xlsx.py", xlsxPath).object();
+        const QJsonArray rows = book["rows"].toArray();
+        QCOMPARE(rows[0].toArray()[1].toObject()["value"].toString(), QStringLiteral("用户名")); // no sort mark
+        QStringList bookUsers;
+        for (int r = 1; r < rows.size(); ++r)
+            bookUsers << rows[r].toArray()[1].toObject()["value"].toString();
+        QCOMPARE(bookUsers, shownUsers);
+        QVERIFY(rows[1].toArray()[3].toObject()["date"].toBool());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void aSpreadsheetExportThatCannotBeWrittenIsLogged()
+    {
+        const QString missing = w->db.folder() + "/no/such/folder/回复.csv";
+        w->prompts.saveAnswers.push_back(missing);
+        exportAction("ExportCsvAction")->trigger();
+        QVERIFY(w->logLines().last().startsWith(QStringLiteral("导出失败: ")));
+        QVERIFY(!QFile::exists(missing));
+        w->prompts.saveAnswers.push_back(w->db.folder() + "/no/such/folder/回复.xlsx");
+        exportAction("ExportXlsxAction")->trigger();
+        QVERIFY(w->logLines().last().startsWith(QStringLiteral("导出失败: ")));
+        QCOMPARE(w->logLines().size(), 2);
     }
 
     void captionWithNothingChosen()
