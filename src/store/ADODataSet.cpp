@@ -188,6 +188,13 @@ QString ADODataSet::storedText(int row, int field) const
     return value ? QString::fromUtf8(value->data(), qsizetype(value->size())) : QString();
 }
 
+std::optional<std::string_view> ADODataSet::storedUtf8(int row, int field) const
+{
+    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
+        return std::string_view();
+    return m_rows.cell(m_order[size_t(row)], field).value_or(std::string_view());
+}
+
 int ADODataSet::fieldIndex(const QString &fieldName) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i) {

@@ -77,6 +77,7 @@ public:
     int recordCount() const override { return int(m_order.size()); }
     QString displayText(int row, int field) const override;
     QString storedText(int row, int field) const override;
+    std::optional<std::string_view> storedUtf8(int row, int field) const override;
     Bookmark bookmark() const override;
     void setBookmark(Bookmark mark) override;
 

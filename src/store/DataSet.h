@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <optional>
+#include <string_view>
 
 // A set of rows with a current row, as the grid and the grid tools see it.
 // Rows are served from memory; the model side gives one column per field.
@@ -32,6 +34,8 @@ public:
     virtual QString displayText(int row, int field) const = 0;
     // The value as the table holds it (dates as "YYYY-MM-DD HH:MM:SS"); the display text where there is no other.
     virtual QString storedText(int row, int field) const { return displayText(row, field); }
+    // The same as the UTF-8 bytes the data set holds, without a copy, where it holds them so; else nothing.
+    virtual std::optional<std::string_view> storedUtf8(int, int) const { return std::nullopt; }
     virtual Bookmark bookmark() const = 0;
     virtual void setBookmark(Bookmark mark) = 0;
 

@@ -1,0 +1,397 @@
+#include "stats/ContestStats.h"
+
+#include "common/AppError.h"
+#include "store/DataSet.h"
+#include "store/ReplySchema.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr int tickEvery = 4096;
+const QString blankName = QStringLiteral("(空)");
+
+// "YYYY-MM-DD HH:MM:SS" read by hand: a million dates must not cost a QDateTime each.
+qint64 readStoredDate(std::string_view text)
+{
+    if (text.size() < 10)
+        return ReplySnapshot::noDate;
+    auto digits = [&](size_t from, size_t count, int &value) {
+        value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day))
+        return ReplySnapshot::noDate;
+    if (text.size() >= 19 && !(digits(11, 2, hour) && digits(14, 2, minute) && digits(17, 2, second)))
+        return ReplySnapshot::noDate;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return ReplySnapshot::noDate;
+    return (date.toJulianDay() - 2440588) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+QDate dayOf(qint64 when)
+{
+    return QDate::fromJulianDay(2440588 + (when >= 0 ? when / 86400 : -((-when + 86399) / 86400)));
+}
+
+// Characters (code points) of UTF-8 text, blanks and control characters at either end left out.
+int charactersOf(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    int count = 0;
+    for (size_t i = begin; i < end; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+std::optional<int> floorNumberOf(std::string_view label)
+{
+    static const std::string opening = QStringLiteral("楼主").toStdString();
+    static const std::string floorMark = QStringLiteral("楼").toStdString();
+    if (label == opening)
+        return 0;
+    if (label.size() <= floorMark.size() || label.substr(label.size() - floorMark.size()) != floorMark)
+        return std::nullopt;
+    const std::string_view digits = label.substr(0, label.size() - floorMark.size());
+    size_t i = 0;
+    bool negative = false;
+    if (digits[0] == '-' || digits[0] == '+') {
+        negative = digits[0] == '-';
+        i = 1;
+    }
+    if (i == digits.size() || digits.size() - i > 9)
+        return std::nullopt;
+    int number = 0;
+    for (; i < digits.size(); ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return std::nullopt;
+        number = number * 10 + (digits[i] - '0');
+    }
+    return negative ? -number : number;
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    // UTF-16 order differs from code point order only where surrogates meet characters above U+D7FF.
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+} // namespace
+
+std::optional<int> floorNumber(const QString &label)
+{
+    return floorNumberOf(label.toStdString());
+}
+
+void ReplySnapshot::reserve(size_t replies)
+{
+    m_replies.reserve(replies);
+    m_textEnds.reserve(replies * 2);
+}
+
+void ReplySnapshot::append(std::string_view floorLabel, std::string_view user, std::string_view content,
+                           std::string_view storedDate)
+{
+    auto found = m_userIds.find(std::string(user));
+    int id;
+    if (found != m_userIds.end()) {
+        id = found->second;
+    } else {
+        id = int(m_userNames.size());
+        m_userNames.push_back(QString::fromUtf8(user.data(), qsizetype(user.size())));
+        m_userIds.emplace(std::string(user), id);
+    }
+    m_replies.push_back({floorNumberOf(floorLabel).value_or(-1), id, readStoredDate(storedDate), charactersOf(content)});
+    m_text.append(floorLabel);
+    m_textEnds.push_back(quint32(m_text.size()));
+    m_text.append(content);
+    m_textEnds.push_back(quint32(m_text.size()));
+}
+
+void ReplySnapshot::append(const QString &floorLabel, const QString &user, const QString &content,
+                           const QString &storedDate)
+{
+    append(floorLabel.toStdString(), user.toStdString(), content.toStdString(), storedDate.toStdString());
+}
+
+QString ReplySnapshot::floorLabel(size_t index) const
+{
+    const quint32 begin = index == 0 ? 0 : m_textEnds[index * 2 - 1];
+    return QString::fromUtf8(m_text.data() + begin, m_textEnds[index * 2] - begin);
+}
+
+QString ReplySnapshot::content(size_t index) const
+{
+    const quint32 begin = m_textEnds[index * 2];
+    return QString::fromUtf8(m_text.data() + begin, m_textEnds[index * 2 + 1] - begin);
+}
+
+QDateTime ReplySnapshot::toDateTime(qint64 when)
+{
+    if (when == noDate)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(when, Qt::UTC);
+}
+
+QString ReplySnapshot::dateText(size_t index) const
+{
+    const QDateTime when = toDateTime(m_replies[index].when);
+    return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+ReplySnapshot snapshotOf(const DataSet &dataSet, const std::function<void()> &tick)
+{
+    ReplySnapshot snapshot;
+    if (!dataSet.active())
+        return snapshot;
+    const int fields[] = {dataSet.fieldIndex(ReplySchema::floorColumn), dataSet.fieldIndex(ReplySchema::userColumn),
+                          dataSet.fieldIndex(ReplySchema::contentColumn), dataSet.fieldIndex(ReplySchema::dateColumn)};
+    const int rows = dataSet.recordCount();
+    snapshot.reserve(size_t(rows));
+    std::string copies[4];
+    for (int row = 0; row < rows; ++row) {
+        if (tick && row % tickEvery == 0)
+            tick();
+        std::string_view values[4];
+        for (int f = 0; f < 4; ++f) {
+            if (fields[f] < 0)
+                continue;
+            if (const auto bytes = dataSet.storedUtf8(row, fields[f])) {
+                values[f] = *bytes;
+            } else {
+                copies[f] = dataSet.storedText(row, fields[f]).toStdString();
+                values[f] = copies[f];
+            }
+        }
+        snapshot.append(values[0], values[1], values[2], values[3]);
+    }
+    return snapshot;
+}
+
+bool StatsFilter::admits(const ReplySnapshot::Reply &reply) const
+{
+    if (withoutOpeningPost && reply.floor == 0)
+        return false;
+    if (from || to) {
+        if (reply.when == ReplySnapshot::noDate)
+            return false;
+        const QDate day = dayOf(reply.when);
+        if ((from && day < *from) || (to && day > *to))
+            return false;
+    }
+    return reply.contentChars >= minContentChars;
+}
+
+QString StatsFilter::description() const
+{
+    QStringList parts;
+    if (withoutOpeningPost)
+        parts << QStringLiteral("不计楼主");
+    if (from || to)
+        parts << (from ? from->toString(Qt::ISODate) : QStringLiteral("…")) + QStringLiteral(" 至 ")
+                + (to ? to->toString(Qt::ISODate) : QStringLiteral("…"));
+    if (minContentChars > 0)
+        parts << QStringLiteral("内容至少 %1 个字").arg(minContentChars);
+    return parts.isEmpty() ? QStringLiteral("无筛选") : parts.join(QStringLiteral("，"));
+}
+
+Ranking rankUsers(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick)
+{
+    struct Tally
+    {
+        int replies = 0;
+        int firstFloor = -1;
+        int lastFloor = -1;
+        qint64 firstWhen = ReplySnapshot::noDate;
+        qint64 lastWhen = ReplySnapshot::noDate;
+    };
+    std::vector<Tally> tallies;
+    Ranking ranking;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (tick && i % tickEvery == 0)
+            tick();
+        const ReplySnapshot::Reply &reply = snapshot.reply(i);
+        if (!filter.admits(reply))
+            continue;
+        ++ranking.replies;
+        if (size_t(reply.user) >= tallies.size())
+            tallies.resize(size_t(reply.user) + 1);
+        Tally &t = tallies[size_t(reply.user)];
+        ++t.replies;
+        if (reply.floor >= 0) {
+            t.firstFloor = t.firstFloor < 0 ? reply.floor : std::min(t.firstFloor, reply.floor);
+            t.lastFloor = std::max(t.lastFloor, reply.floor);
+        }
+        if (reply.when != ReplySnapshot::noDate) {
+            t.firstWhen = t.firstWhen == ReplySnapshot::noDate ? reply.when : std::min(t.firstWhen, reply.when);
+            t.lastWhen = std::max(t.lastWhen, reply.when);
+        }
+    }
+    for (size_t u = 0; u < tallies.size(); ++u) {
+        const Tally &t = tallies[u];
+        if (t.replies == 0)
+            continue;
+        const QString &name = snapshot.userName(int(u));
+        ranking.rows.push_back({0, name.trimmed().isEmpty() ? blankName : name, t.replies, t.firstFloor, t.lastFloor,
+                                t.firstWhen, t.lastWhen});
+    }
+    auto unknownLast = [](int floor) { return floor < 0 ? std::numeric_limits<int>::max() : floor; };
+    std::stable_sort(ranking.rows.begin(), ranking.rows.end(), [&](const RankRow &a, const RankRow &b) {
+        if (a.replies != b.replies)
+            return a.replies > b.replies;
+        return unknownLast(a.firstFloor) < unknownLast(b.firstFloor);
+    });
+    for (size_t r = 0; r < ranking.rows.size(); ++r) {
+        const bool tied = r > 0 && ranking.rows[r].replies == ranking.rows[r - 1].replies;
+        ranking.rows[r].rank = tied ? ranking.rows[r - 1].rank : int(r) + 1;
+    }
+    return ranking;
+}
+
+std::vector<int> parseFloorList(const QString &text, int lastFloor)
+{
+    const QString compact = QString(text).remove(u' ').remove(u'\u3000');
+    static const QRegularExpression everyN(QStringLiteral("^每(\\d+)楼$"));
+    const QRegularExpressionMatch every = everyN.match(compact);
+    std::vector<int> floors;
+    if (every.hasMatch()) {
+        const int step = every.captured(1).toInt();
+        if (step <= 0)
+            throw AppError(QStringLiteral("“每 N 楼”的 N 要大于 0"));
+        for (int floor = step; floor <= lastFloor; floor += step)
+            floors.push_back(floor);
+        return floors;
+    }
+    static const QRegularExpression single(QStringLiteral("^(\\d+)$"));
+    static const QRegularExpression range(QStringLiteral("^(\\d+)[-–~～](\\d+)$"));
+    const QStringList parts = compact.split(QRegularExpression(QStringLiteral("[,，、;；]")), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        throw AppError(QStringLiteral("请填写楼层，例如“100, 200, 520-522”或“每 100 楼”"));
+    for (const QString &part : parts) {
+        if (const auto m = single.match(part); m.hasMatch()) {
+            floors.push_back(m.captured(1).toInt());
+        } else if (const auto r = range.match(part); r.hasMatch()) {
+            const int first = r.captured(1).toInt();
+            const int last = r.captured(2).toInt();
+            if (last < first || last - first > 100000)
+                throw AppError(QStringLiteral("楼层范围“%1”读不懂").arg(part));
+            for (int floor = first; floor <= last; ++floor)
+                floors.push_back(floor);
+        } else {
+            throw AppError(QStringLiteral("楼层“%1”读不懂").arg(part));
+        }
+    }
+    return floors;
+}
+
+int lastFloor(const ReplySnapshot &snapshot)
+{
+    int last = -1;
+    for (size_t i = 0; i < snapshot.size(); ++i)
+        last = std::max(last, snapshot.reply(i).floor);
+    return last;
+}
+
+std::vector<FloorHit> lookUpFloors(const ReplySnapshot &snapshot, const std::vector<int> &floors)
+{
+    std::multimap<int, size_t> holders;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (snapshot.reply(i).floor >= 0)
+            holders.emplace(snapshot.reply(i).floor, i);
+    }
+    std::vector<FloorHit> hits;
+    for (int floor : floors) {
+        const auto [begin, end] = holders.equal_range(floor);
+        if (begin == end)
+            hits.push_back({floor, std::nullopt});
+        for (auto it = begin; it != end; ++it)
+            hits.push_back({floor, it->second});
+    }
+    return hits;
+}
+
+std::vector<size_t> drawIndices(size_t candidates, size_t k, quint64 seed)
+{
+    std::vector<size_t> order(candidates);
+    for (size_t i = 0; i < candidates; ++i)
+        order[i] = i;
+    SplitMix64 generator(seed);
+    const size_t drawn = std::min(k, candidates);
+    for (size_t i = 0; i < drawn; ++i) {
+        const size_t j = i + size_t(generator.next() % quint64(candidates - i));
+        std::swap(order[i], order[j]);
+    }
+    order.resize(drawn);
+    return order;
+}
+
+QStringList userCandidates(const ReplySnapshot &snapshot, const StatsFilter &filter)
+{
+    std::vector<char> seen;
+    QStringList names;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const ReplySnapshot::Reply &reply = snapshot.reply(i);
+        if (!filter.admits(reply))
+            continue;
+        if (size_t(reply.user) >= seen.size())
+            seen.resize(size_t(reply.user) + 1, 0);
+        if (seen[size_t(reply.user)])
+            continue;
+        seen[size_t(reply.user)] = 1;
+        const QString &name = snapshot.userName(reply.user);
+        if (!name.trimmed().isEmpty())
+            names << name;
+    }
+    std::sort(names.begin(), names.end(), codePointLess);
+    return names;
+}
+
+std::vector<int> floorCandidates(const ReplySnapshot &snapshot, const StatsFilter &filter)
+{
+    std::vector<int> floors;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const ReplySnapshot::Reply &reply = snapshot.reply(i);
+        if (filter.admits(reply) && reply.floor >= 0)
+            floors.push_back(reply.floor);
+    }
+    std::sort(floors.begin(), floors.end());
+    floors.erase(std::unique(floors.begin(), floors.end()), floors.end());
+    return floors;
+}
+
+std::vector<std::pair<QDate, int>> repliesPerDay(const ReplySnapshot &snapshot, const StatsFilter &filter,
+                                                 const StatsTick &tick)
+{
+    std::map<qint64, int> days;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (tick && i % tickEvery == 0)
+            tick();
+        const ReplySnapshot::Reply &reply = snapshot.reply(i);
+        if (reply.when == ReplySnapshot::noDate || !filter.admits(reply))
+            continue;
+        ++days[dayOf(reply.when).toJulianDay()];
+    }
+    std::vector<std::pair<QDate, int>> perDay;
+    for (const auto &[day, count] : days)
+        perDay.emplace_back(QDate::fromJulianDay(day), count);
+    return perDay;
+}

@@ -1,0 +1,227 @@
+#include "common/AppError.h"
+#include "stats/ContestStats.h"
+#include "support/ErrorOf.h"
+
+#include <QTest>
+
+namespace {
+
+struct R
+{
+    const char *floor;
+    const char *user;
+    const char *content;
+    const char *date;
+};
+
+ReplySnapshot snapshotOf(std::initializer_list<R> replies)
+{
+    ReplySnapshot snapshot;
+    for (const R &r : replies)
+        snapshot.append(QString::fromUtf8(r.floor), QString::fromUtf8(r.user), QString::fromUtf8(r.content),
+                        QString::fromUtf8(r.date));
+    return snapshot;
+}
+
+// A small contest thread: 张三 3 replies, 李四 2, 王五 2, a blank name 1, the opening post by 张三.
+ReplySnapshot contest()
+{
+    return snapshotOf({{"楼主", "张三", "开帖了，大家来盖楼", "2008-05-06 08:00:00"},
+                       {"1楼", "李四", "沙发", "2008-05-06 08:01:00"},
+                       {"2楼", "王五", "板凳板凳板凳", "2008-05-06 09:00:00"},
+                       {"3楼", "张三", "顶", "2008-05-07 10:00:00"},
+                       {"4楼", "", "匿名的回复内容", "2008-05-07 11:00:00"},
+                       {"5楼", "王五", "  第五楼  ", "2008-05-08 12:00:00"},
+                       {"6楼", "李四", "第六楼的回复", "2008-05-08 13:00:00"},
+                       {"7楼", "张三", "七", "2008-05-09 14:00:00"}});
+}
+
+QStringList rankLines(const Ranking &ranking)
+{
+    QStringList lines;
+    for (const RankRow &row : ranking.rows)
+        lines << QStringLiteral("%1 %2 %3 %4-%5").arg(row.rank).arg(row.user).arg(row.replies).arg(row.firstFloor).arg(row.lastFloor);
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StatsFilter)
+
+class TestContestStats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void floorLabelsAsNumbers_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("number");
+        QTest::newRow("opening post") << "楼主" << 0;
+        QTest::newRow("floor") << "25楼" << 25;
+        QTest::newRow("before any name") << "-1楼" << -1;
+        QTest::newRow("no floor") << "楼" << -99;
+        QTest::newRow("other text") << "abc" << -99;
+        QTest::newRow("text before 楼") << "x楼" << -99;
+    }
+    void floorLabelsAsNumbers()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, number);
+        QCOMPARE(floorNumber(label).value_or(-99), number);
+    }
+
+    void ranking_data()
+    {
+        QTest::addColumn<StatsFilter>("filter");
+        QTest::addColumn<int>("replies");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("everything: ties share a rank, then the first floor decides the order")
+            << StatsFilter{} << 8 << QStringList{"1 张三 3 0-7", "2 李四 2 1-6", "2 王五 2 2-5", "4 (空) 1 4-4"};
+        StatsFilter noOpening;
+        noOpening.withoutOpeningPost = true;
+        QTest::newRow("without the opening post")
+            << noOpening << 7 << QStringList{"1 李四 2 1-6", "1 王五 2 2-5", "1 张三 2 3-7", "4 (空) 1 4-4"};
+        StatsFilter days;
+        days.from = QDate(2008, 5, 7);
+        days.to = QDate(2008, 5, 8);
+        QTest::newRow("a date window, both ends inclusive")
+            << days << 4 << QStringList{"1 张三 1 3-3", "1 (空) 1 4-4", "1 王五 1 5-5", "1 李四 1 6-6"};
+        StatsFilter longer;
+        longer.minContentChars = 3;
+        QTest::newRow("content of at least 3 characters after trimming")
+            << longer << 5 << QStringList{"1 王五 2 2-5", "2 张三 1 0-0", "2 (空) 1 4-4", "2 李四 1 6-6"};
+    }
+    void ranking()
+    {
+        QFETCH(StatsFilter, filter);
+        QFETCH(int, replies);
+        QFETCH(QStringList, lines);
+        const Ranking ranking = rankUsers(contest(), filter);
+        QCOMPARE(ranking.replies, replies);
+        QCOMPARE(rankLines(ranking), lines);
+    }
+
+    void rankingKeepsFirstAndLastDates()
+    {
+        const Ranking ranking = rankUsers(contest(), {});
+        const RankRow &first = ranking.rows.front();
+        QCOMPARE(ReplySnapshot::toDateTime(first.firstWhen).toString("yyyy-MM-dd HH:mm"), QStringLiteral("2008-05-06 08:00"));
+        QCOMPARE(ReplySnapshot::toDateTime(first.lastWhen).toString("yyyy-MM-dd HH:mm"), QStringLiteral("2008-05-09 14:00"));
+    }
+
+    void floorLists_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lastFloor");
+        QTest::addColumn<QList<int>>("floors");
+        QTest::newRow("numbers and ranges") << "100, 200, 520-522, 888" << 1000 << QList<int>{100, 200, 520, 521, 522, 888};
+        QTest::newRow("full-width commas") << "1，2、3" << 10 << QList<int>{1, 2, 3};
+        QTest::newRow("every 100th floor") << "每 100 楼" << 350 << QList<int>{100, 200, 300};
+        QTest::newRow("every 100th floor, no blanks") << "每100楼" << 99 << QList<int>{};
+        QTest::newRow("the opening post") << "0" << 5 << QList<int>{0};
+    }
+    void floorLists()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lastFloor);
+        QFETCH(QList<int>, floors);
+        const std::vector<int> parsed = parseFloorList(text, lastFloor);
+        QCOMPARE(QList<int>(parsed.begin(), parsed.end()), floors);
+    }
+
+    void floorListsThatDoNotRead()
+    {
+        QCOMPARE(errorOf([] { parseFloorList("12, abc", 100); }), QStringLiteral("楼层“abc”读不懂"));
+        QCOMPARE(errorOf([] { parseFloorList("9-3", 100); }), QStringLiteral("楼层范围“9-3”读不懂"));
+        QCOMPARE(errorOf([] { parseFloorList("每 0 楼", 100); }), QStringLiteral("“每 N 楼”的 N 要大于 0"));
+        QVERIFY(errorOf([] { parseFloorList("  ", 100); }).startsWith(QStringLiteral("请填写楼层")));
+    }
+
+    void floorLookUpWithMissingAndSharedFloors()
+    {
+        // A blank name repeats the floor label before it: two replies hold 1楼.
+        const ReplySnapshot snapshot = snapshotOf({{"楼主", "甲", "a", "2008-05-06 08:00:00"},
+                                                   {"1楼", "乙", "b", "2008-05-06 08:01:00"},
+                                                   {"1楼", "", "c", "2008-05-06 08:02:00"},
+                                                   {"2楼", "丙", "d", "2008-05-06 08:03:00"}});
+        const std::vector<FloorHit> hits = lookUpFloors(snapshot, {1, 5, 0});
+        QCOMPARE(hits.size(), size_t(4));
+        QCOMPARE(hits[0].floor, 1);
+        QCOMPARE(snapshot.content(*hits[0].reply), QStringLiteral("b"));
+        QCOMPARE(snapshot.content(*hits[1].reply), QStringLiteral("c"));
+        QCOMPARE(hits[2].floor, 5);
+        QVERIFY(!hits[2].reply);
+        QCOMPARE(snapshot.floorLabel(*hits[3].reply), QStringLiteral("楼主"));
+        QCOMPARE(snapshot.dateText(*hits[3].reply), QStringLiteral("2008-05-06 08:00:00"));
+        QCOMPARE(lastFloor(snapshot), 2);
+    }
+
+    void splitMix64MatchesItsReference()
+    {
+        // The published first outputs of SplitMix64 seeded with 0.
+        SplitMix64 generator(0);
+        QCOMPARE(generator.next(), 0xE220A8397B1DCDAFull);
+        QCOMPARE(generator.next(), 0x6E789E6AA1B965F4ull);
+        QCOMPARE(generator.next(), 0x06C45D188009454Full);
+    }
+
+    void draws_data()
+    {
+        QTest::addColumn<int>("candidates");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<quint64>("seed");
+        QTest::addColumn<QList<int>>("drawn");
+        // Computed apart from this code, by a ten-line Python script of the README's algorithm.
+        QTest::newRow("3 of 10, seed 42") << 10 << 3 << quint64(42) << QList<int>{3, 2, 4};
+        QTest::newRow("all of 10, seed 7") << 10 << 10 << quint64(7) << QList<int>{7, 0, 4, 6, 8, 5, 2, 1, 9, 3};
+        QTest::newRow("3 of 5, seed 20261215") << 5 << 3 << quint64(20261215) << QList<int>{1, 0, 4};
+        QTest::newRow("k larger than the candidates") << 4 << 9 << quint64(1) << QList<int>{1, 2, 0, 3};
+        QTest::newRow("no candidates") << 0 << 3 << quint64(1) << QList<int>{};
+    }
+    void draws()
+    {
+        QFETCH(int, candidates);
+        QFETCH(int, k);
+        QFETCH(quint64, seed);
+        QFETCH(QList<int>, drawn);
+        const std::vector<size_t> indices = drawIndices(size_t(candidates), size_t(k), seed);
+        QList<int> got;
+        for (size_t i : indices)
+            got << int(i);
+        QCOMPARE(got, drawn);
+        QCOMPARE(QSet<int>(got.begin(), got.end()).size(), got.size()); // nobody twice
+    }
+
+    void drawCandidatesInTheirFixedOrder()
+    {
+        StatsFilter filter;
+        filter.withoutOpeningPost = true;
+        // User names by code point (李 U+674E, 王 U+738B, 张 U+5F20); the blank name is no candidate.
+        QCOMPARE(userCandidates(contest(), filter), (QStringList{"张三", "李四", "王五"}));
+        const std::vector<int> floors = floorCandidates(contest(), filter);
+        QCOMPARE(QList<int>(floors.begin(), floors.end()), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    }
+
+    void repliesPerDayInDayOrder()
+    {
+        const auto days = repliesPerDay(contest(), {});
+        QStringList lines;
+        for (const auto &[day, count] : days)
+            lines << day.toString(Qt::ISODate) + u' ' + QString::number(count);
+        QCOMPARE(lines, (QStringList{"2008-05-06 3", "2008-05-07 2", "2008-05-08 2", "2008-05-09 1"}));
+    }
+
+    void filterDescriptions()
+    {
+        StatsFilter filter;
+        QCOMPARE(filter.description(), QStringLiteral("无筛选"));
+        filter.withoutOpeningPost = true;
+        filter.from = QDate(2008, 5, 6);
+        filter.minContentChars = 5;
+        QCOMPARE(filter.description(), QStringLiteral("不计楼主，2008-05-06 至 …，内容至少 5 个字"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContestStats)
+#include "test_conteststats.moc"
