@@ -3,6 +3,7 @@
 #include "app/BackgroundWait.h"
 #include "app/ErrorReport.h"
 #include "app/ScratchBox.h"
+#include "app/StatsWindow.h"
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
 #include "common/Gbk.h"
@@ -550,6 +551,8 @@ void TForm1::BitBtn5Click()
     if (isBlank(text))
         return;
     const int column = ComboBox1->currentIndex();
+    m_searchDescription = (column >= 0 ? ComboBox1->currentText() : QStringLiteral("楼层或用户名"))
+        + QStringLiteral("包含“") + text + QStringLiteral("”");
     ADOQuery1.close();
     const ReplySql::Query query = ReplySql::search(column, text);
     ADOQuery1.setSql(query.sql, query.parameters);
@@ -587,6 +590,26 @@ void TForm1::BitBtn7Click()
         written = false;
     }
     log(written ? QStringLiteral("输出网页格式成功!!") : QStringLiteral("输出网页格式失败!!"));
+}
+
+void TForm1::openStatistics()
+{
+    if (!m_statsWindow) {
+        auto takeRows = [this] {
+            StatsRows rows{snapshotOf(ADOQuery1, letWaitingEventsThrough), QString()};
+            const auto count = rows.snapshot.size();
+            rows.description = m_searchDescription.isEmpty()
+                ? QStringLiteral("全部 %1 条回复").arg(count)
+                : m_searchDescription + QStringLiteral("的 %1 条回复").arg(count);
+            return rows;
+        };
+        m_statsWindow = new StatsWindow(m_prompts, *DBGrid1, takeRows, this);
+    } else {
+        static_cast<StatsWindow *>(m_statsWindow.data())->refresh();
+    }
+    m_statsWindow->show();
+    m_statsWindow->raise();
+    m_statsWindow->activateWindow();
 }
 
 void TForm1::exportWorkbook()
@@ -716,6 +739,13 @@ void TForm1::buildMenusAndStatusBar()
     m_retryAction->setCheckable(true);
     m_retryAction->setChecked(m_settings.retryOnError());
     connect(m_retryAction, &QAction::toggled, this, [this](bool on) { m_settings.setRetryOnError(on); });
+
+    auto *statsMenu = menuBar()->addMenu(QStringLiteral("统计(&S)"));
+    statsMenu->setObjectName(QStringLiteral("StatsMenu"));
+    QAction *stats = statsMenu->addAction(QStringLiteral("参与统计…"));
+    stats->setObjectName(QStringLiteral("StatsAction"));
+    stats->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(stats, &QAction::triggered, this, [this] { runOperation([this] { openStatistics(); }); });
 
     auto *exportMenu = menuBar()->addMenu(QStringLiteral("导出(&E)"));
     exportMenu->setObjectName(QStringLiteral("ExportMenu"));

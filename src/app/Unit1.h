@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 
@@ -72,6 +73,7 @@ private:
     void BitBtn6Click();
     void BitBtn7Click();
     void exportWorkbook();
+    void openStatistics();
     void exportCsv();
     void DBGrid1TitleClick(int column);
     void deleteCurrentReply();
@@ -136,4 +138,6 @@ private:
     int m_pageCountPauseMs = 3500;
     QString m_title;
     QString m_programFile;
+    QString m_searchDescription; // what the last search asked for; empty: the whole table
+    QPointer<QWidget> m_statsWindow;
 };

@@ -1,5 +1,8 @@
 #include "gridtools/DBFunctions.h"
 
+#include "export/ExportTable.h"
+#include "gridtools/CellTable.h"
+
 #include "common/AppError.h"
 #include "common/EventPump.h"
 #include "common/Gbk.h"
@@ -333,4 +336,54 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
     buffer += "</TABLE>\r\n";
     flush(true);
     return true;
+}
+
+bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look)
+{
+    const QStringList titles = table.titles();
+    const std::vector<CellKind> kinds = table.kinds();
+    const std::vector<int> widths = table.pixelWidths();
+    qint64 total = 0;
+    for (int width : widths)
+        total += width;
+    QString text = QStringLiteral("<TABLE BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color()))
+        + QStringLiteral("\" BORDER=1 WIDTH=\"100%\">\r\n");
+    if (!caption.isEmpty()) {
+        text += QLatin1String("<CAPTION>");
+        appendWithLineBreaks(text, escapedText(caption));
+        text += QLatin1String("</CAPTION>\r\n");
+    }
+    const FontTags titleTags = fontTags(look.titleFont());
+    const FontTags cellTags = fontTags(look.gridFont());
+    std::vector<QString> openings;
+    text += QLatin1String("<TR>\r\n");
+    for (qsizetype c = 0; c < titles.size(); ++c) {
+        const int width = size_t(c) < widths.size() ? widths[size_t(c)] : 0;
+        const QString percent = QString::number(total > 0 ? roundHalfToEven(double(width) / double(total) * 100.0) : 0);
+        const QString align = QString::fromLatin1(HtmlAlign.at(kinds[size_t(c)] == CellKind::Number ? 1 : 0));
+        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.fixedColor()))
+            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent + QStringLiteral("%\">");
+        appendWithLineBreaks(text, titleTags.open + escapedText(titles[c]) + titleTags.close);
+        text += QLatin1String("</TD>\r\n");
+        openings.push_back(QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color()))
+                           + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent
+                           + QStringLiteral("%\">") + cellTags.open);
+    }
+    text += QLatin1String("</TR>\r\n");
+    std::vector<ExportCell> cells;
+    for (qint64 r = 0; r < table.rowCount(); ++r) {
+        keepWindowAnswering();
+        table.row(r, cells);
+        text += QLatin1String("<TR>\r\n");
+        for (size_t c = 0; c < cells.size(); ++c) {
+            text += openings[c];
+            const QString value = CellTable::cellText(cells[c], kinds[c]);
+            appendWithLineBreaks(text, value.isEmpty() ? QStringLiteral("-") : escapedText(value));
+            text += cellTags.close + QStringLiteral("</TD>\r\n");
+        }
+        text += QLatin1String("</TR>\r\n");
+    }
+    text += QLatin1String("</TABLE>\r\n");
+    const QByteArray bytes = Gbk::encodeForHtml(text);
+    return out.write(bytes) == bytes.size();
 }

@@ -33,3 +33,8 @@ inline const std::array<const char *, 3> HtmlAlign{"LEFT", "RIGHT", "CENTER"};
 // writing nothing, when the data set is missing or closed or no column is visible. Errors are thrown
 // after the grid has been put back on the record it showed.
 bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption);
+
+class ExportTable;
+// Writes a table as GridToHtml writes a grid: the look (colours, fonts) of the grid given, the table's
+// columns with their relative widths and its rows, numbers right-aligned. False when a write failed.
+bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look);

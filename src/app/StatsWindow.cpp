@@ -1,0 +1,526 @@
+#include "app/StatsWindow.h"
+
+#include "app/UserPrompts.h"
+#include "common/AppError.h"
+#include "common/EventPump.h"
+#include "export/CsvWriter.h"
+#include "export/XlsxWriter.h"
+#include "gridtools/CellTable.h"
+#include "gridtools/DBFunctions.h"
+#include "gridtools/DBGrid.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+
+// A computation over more replies than this shows a busy cursor (it takes about 100 ms).
+constexpr size_t busyCursorFrom = 100000;
+enum Format { Html, Csv, Xlsx };
+
+QTableView *tableView(QWidget *parent, const char *name, CellTable *model)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setVisible(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    return view;
+}
+
+template <typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+ExportCell dateOrEmpty(qint64 when)
+{
+    return ExportTable::dateCell(ReplySnapshot::toDateTime(when));
+}
+
+ExportCell floorCell(int floor)
+{
+    return floor >= 0 ? ExportTable::numberCell(floor) : ExportCell{};
+}
+
+} // namespace
+
+StatsWindow::StatsWindow(UserPrompts &prompts, const DBGrid &look, std::function<StatsRows()> takeRows, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_prompts(prompts), m_look(look), m_takeRows(std::move(takeRows))
+{
+    setObjectName(QStringLiteral("StatsWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(760, 560);
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    m_summary = named(new QLabel(this), "StatsSummary");
+    m_summary->setTextFormat(Qt::PlainText);
+    top->addWidget(m_summary, 1);
+    auto *refreshButton = named(new QPushButton(QStringLiteral("刷新"), this), "RefreshButton");
+    connect(refreshButton, &QPushButton::clicked, this, &StatsWindow::refresh);
+    top->addWidget(refreshButton);
+    layout->addLayout(top);
+
+    auto *filters = new QHBoxLayout;
+    m_withoutOpening = named(new QCheckBox(QStringLiteral("不计楼主"), this), "WithoutOpeningPost");
+    m_dateWindow = named(new QCheckBox(QStringLiteral("日期从"), this), "DateWindow");
+    m_from = named(new QDateEdit(this), "FromDate");
+    m_to = named(new QDateEdit(this), "ToDate");
+    for (QDateEdit *edit : {m_from, m_to}) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+    }
+    m_minChars = named(new QSpinBox(this), "MinChars");
+    m_minChars->setRange(0, 10000);
+    filters->addWidget(m_withoutOpening);
+    filters->addWidget(m_dateWindow);
+    filters->addWidget(m_from);
+    filters->addWidget(new QLabel(QStringLiteral("到"), this));
+    filters->addWidget(m_to);
+    filters->addWidget(new QLabel(QStringLiteral("内容至少"), this));
+    filters->addWidget(m_minChars);
+    filters->addWidget(new QLabel(QStringLiteral("个字"), this));
+    filters->addStretch(1);
+    layout->addLayout(filters);
+
+    m_tabs = named(new QTabWidget(this), "StatsTabs");
+    layout->addWidget(m_tabs, 1);
+    m_message = named(new QLabel(this), "StatsMessage");
+    m_message->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_message);
+
+    buildRankingTab();
+    buildFloorTab();
+    buildDrawTab();
+    buildChartTab();
+
+    auto recompute = [this] {
+        computeRanking();
+        drawCharts();
+    };
+    connect(m_withoutOpening, &QCheckBox::toggled, this, recompute);
+    connect(m_dateWindow, &QCheckBox::toggled, this, [this, recompute](bool on) {
+        m_from->setEnabled(on);
+        m_to->setEnabled(on);
+        recompute();
+    });
+    connect(m_from, &QDateEdit::dateChanged, this, [this, recompute] {
+        if (m_dateWindow->isChecked())
+            recompute();
+    });
+    connect(m_to, &QDateEdit::dateChanged, this, [this, recompute] {
+        if (m_dateWindow->isChecked())
+            recompute();
+    });
+    connect(m_minChars, &QSpinBox::valueChanged, this, recompute);
+    refresh();
+}
+
+StatsWindow::~StatsWindow() = default;
+
+void StatsWindow::computing(const std::function<void()> &work)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const bool slow = m_rows.snapshot.size() >= busyCursorFrom;
+    if (slow)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto done = qScopeGuard([this, slow] {
+        if (slow)
+            QApplication::restoreOverrideCursor();
+        m_busy = false;
+    });
+    try {
+        work();
+    } catch (const AppError &error) {
+        setMessage(error.message());
+    }
+}
+
+void StatsWindow::refresh()
+{
+    computing([this] { m_rows = m_takeRows(); });
+    setWindowTitle(QStringLiteral("参与统计 - ") + m_rows.description);
+    // The date window starts as wide as the replies.
+    qint64 first = ReplySnapshot::noDate, last = ReplySnapshot::noDate;
+    for (size_t i = 0; i < m_rows.snapshot.size(); ++i) {
+        const qint64 when = m_rows.snapshot.reply(i).when;
+        if (when == ReplySnapshot::noDate)
+            continue;
+        first = first == ReplySnapshot::noDate ? when : std::min(first, when);
+        last = std::max(last, when);
+    }
+    if (first != ReplySnapshot::noDate && !m_dateWindow->isChecked()) {
+        const QSignalBlocker blockFrom(m_from);
+        const QSignalBlocker blockTo(m_to);
+        m_from->setDate(ReplySnapshot::toDateTime(first).date());
+        m_to->setDate(ReplySnapshot::toDateTime(last).date());
+    }
+    computeRanking();
+    drawCharts();
+}
+
+StatsFilter StatsWindow::currentFilter() const
+{
+    StatsFilter filter;
+    filter.withoutOpeningPost = m_withoutOpening->isChecked();
+    if (m_dateWindow->isChecked()) {
+        filter.from = m_from->date();
+        filter.to = m_to->date();
+    }
+    filter.minContentChars = m_minChars->value();
+    return filter;
+}
+
+void StatsWindow::setMessage(const QString &text)
+{
+    m_message->setText(text);
+}
+
+// ---------------------------------------------------------------- 排行
+
+void StatsWindow::buildRankingTab()
+{
+    auto *page = new QWidget(m_tabs);
+    auto *layout = new QVBoxLayout(page);
+    m_ranking = new CellTable(this);
+    m_ranking->setColumns({QStringLiteral("名次"), QStringLiteral("用户名"), QStringLiteral("回复数"),
+                           QStringLiteral("首次楼层"), QStringLiteral("最后楼层"), QStringLiteral("首次回复"),
+                           QStringLiteral("最后回复")},
+                          {CellKind::Number, CellKind::Text, CellKind::Number, CellKind::Number, CellKind::Number,
+                           CellKind::DateTime, CellKind::DateTime},
+                          {40, 100, 50, 60, 60, 120, 120});
+    layout->addWidget(tableView(page, "RankTable", m_ranking), 1);
+    layout->addWidget(exportButtons(*m_ranking, QStringLiteral("回复排行")));
+    m_tabs->addTab(page, QStringLiteral("排行"));
+}
+
+void StatsWindow::computeRanking()
+{
+    computing([this] {
+        const Ranking ranking = rankUsers(m_rows.snapshot, currentFilter(), letWaitingEventsThrough);
+        std::vector<std::vector<ExportCell>> rows;
+        rows.reserve(ranking.rows.size());
+        for (const RankRow &row : ranking.rows)
+            rows.push_back({ExportTable::numberCell(row.rank), ExportTable::textCell(row.user),
+                            ExportTable::numberCell(row.replies), floorCell(row.firstFloor), floorCell(row.lastFloor),
+                            dateOrEmpty(row.firstWhen), dateOrEmpty(row.lastWhen)});
+        m_ranking->setRows(std::move(rows));
+        m_summary->setText(QStringLiteral("共 %1 条回复，%2 位用户参与").arg(ranking.replies).arg(ranking.rows.size()));
+    });
+}
+
+// ---------------------------------------------------------------- 楼层
+
+void StatsWindow::buildFloorTab()
+{
+    auto *page = new QWidget(m_tabs);
+    auto *layout = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("楼层："), page));
+    m_floorInput = named(new QLineEdit(page), "FloorInput");
+    m_floorInput->setPlaceholderText(QStringLiteral("100, 200, 520-522, 888 或 每 100 楼"));
+    row->addWidget(m_floorInput, 1);
+    auto *find = named(new QPushButton(QStringLiteral("查找"), page), "FloorButton");
+    row->addWidget(find);
+    layout->addLayout(row);
+    m_floors = new CellTable(this);
+    m_floors->setColumns({QStringLiteral("楼层"), QStringLiteral("用户名"), QStringLiteral("回复内容"),
+                          QStringLiteral("回复日期")},
+                         {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {50, 90, 200, 110});
+    layout->addWidget(tableView(page, "FloorTable", m_floors), 1);
+    layout->addWidget(exportButtons(*m_floors, QStringLiteral("楼层查询")));
+    connect(find, &QPushButton::clicked, this, &StatsWindow::lookUpFloors);
+    connect(m_floorInput, &QLineEdit::returnPressed, this, &StatsWindow::lookUpFloors);
+    m_tabs->addTab(page, QStringLiteral("楼层"));
+}
+
+void StatsWindow::lookUpFloors()
+{
+    computing([this] {
+        const ReplySnapshot &snapshot = m_rows.snapshot;
+        const std::vector<int> floors = parseFloorList(m_floorInput->text(), lastFloor(snapshot));
+        std::vector<std::vector<ExportCell>> rows;
+        for (const FloorHit &hit : ::lookUpFloors(snapshot, floors)) {
+            const QString label = hit.floor == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(hit.floor);
+            if (!hit.reply) {
+                rows.push_back({ExportTable::textCell(label), ExportTable::textCell(QStringLiteral("无此楼层")),
+                                ExportCell{}, ExportCell{}});
+                continue;
+            }
+            const size_t i = *hit.reply;
+            rows.push_back({ExportTable::textCell(snapshot.floorLabel(i)),
+                            ExportTable::textCell(snapshot.userName(snapshot.reply(i).user)),
+                            ExportTable::textCell(snapshot.content(i)), dateOrEmpty(snapshot.reply(i).when)});
+        }
+        m_floors->setRows(std::move(rows));
+        setMessage(QString());
+    });
+}
+
+// ---------------------------------------------------------------- 抽奖
+
+void StatsWindow::buildDrawTab()
+{
+    auto *page = new QWidget(m_tabs);
+    auto *layout = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("抽"), page));
+    m_drawKind = named(new QComboBox(page), "DrawKind");
+    m_drawKind->addItems({QStringLiteral("用户名"), QStringLiteral("楼层")});
+    row->addWidget(m_drawKind);
+    m_drawCount = named(new QSpinBox(page), "DrawCount");
+    m_drawCount->setRange(1, 100000);
+    m_drawCount->setValue(3);
+    row->addWidget(m_drawCount);
+    row->addWidget(new QLabel(QStringLiteral("个，种子"), page));
+    m_seed = named(new QLineEdit(page), "SeedInput");
+    m_seed->setText(QString::number(QRandomGenerator::global()->generate64()));
+    row->addWidget(m_seed, 1);
+    auto *newSeed = named(new QPushButton(QStringLiteral("换个种子"), page), "NewSeedButton");
+    row->addWidget(newSeed);
+    auto *drawButton = named(new QPushButton(QStringLiteral("抽奖"), page), "DrawButton");
+    row->addWidget(drawButton);
+    layout->addLayout(row);
+    m_drawInfo = named(new QLabel(page), "DrawInfo");
+    m_drawInfo->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_drawInfo);
+    m_drawn = new CellTable(this);
+    layout->addWidget(tableView(page, "DrawTable", m_drawn), 1);
+    layout->addWidget(exportButtons(*m_drawn, QStringLiteral("抽奖结果")));
+    connect(newSeed, &QPushButton::clicked, this,
+            [this] { m_seed->setText(QString::number(QRandomGenerator::global()->generate64())); });
+    connect(drawButton, &QPushButton::clicked, this, &StatsWindow::draw);
+    m_tabs->addTab(page, QStringLiteral("抽奖"));
+}
+
+void StatsWindow::draw()
+{
+    computing([this] {
+        bool ok = false;
+        const quint64 seed = m_seed->text().trimmed().toULongLong(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("种子要是 0 到 18446744073709551615 之间的整数"));
+        const StatsFilter filter = currentFilter();
+        const size_t k = size_t(m_drawCount->value());
+        std::vector<std::vector<ExportCell>> rows;
+        size_t candidates = 0;
+        if (m_drawKind->currentIndex() == 0) {
+            const QStringList names = userCandidates(m_rows.snapshot, filter);
+            candidates = size_t(names.size());
+            m_drawn->setColumns({QStringLiteral("序号"), QStringLiteral("用户名")}, {CellKind::Number, CellKind::Text},
+                                {40, 120});
+            int order = 0;
+            for (size_t index : drawIndices(candidates, k, seed))
+                rows.push_back({ExportTable::numberCell(++order), ExportTable::textCell(names[qsizetype(index)])});
+        } else {
+            const std::vector<int> floors = floorCandidates(m_rows.snapshot, filter);
+            candidates = floors.size();
+            m_drawn->setColumns({QStringLiteral("序号"), QStringLiteral("楼层")}, {CellKind::Number, CellKind::Number},
+                                {40, 80});
+            int order = 0;
+            for (size_t index : drawIndices(candidates, k, seed))
+                rows.push_back({ExportTable::numberCell(++order), ExportTable::numberCell(floors[index])});
+        }
+        m_drawn->setRows(std::move(rows));
+        m_lastDraw = QStringLiteral("从 %1 个候选%2中抽出 %3 个，种子 %4，%5")
+                         .arg(candidates)
+                         .arg(m_drawKind->currentText())
+                         .arg(std::min(k, candidates))
+                         .arg(seed)
+                         .arg(filter.description());
+        m_drawInfo->setText(m_lastDraw);
+        setMessage(QString());
+    });
+}
+
+// ---------------------------------------------------------------- 图表
+
+void StatsWindow::buildChartTab()
+{
+    auto *page = new QWidget(m_tabs);
+    auto *layout = new QVBoxLayout(page);
+    m_charts = named(new QWidget(page), "Charts");
+    auto *charts = new QVBoxLayout(m_charts);
+    charts->setContentsMargins(0, 0, 0, 0);
+    auto *dayView = named(new QChartView(m_charts), "DayChart");
+    auto *topView = named(new QChartView(m_charts), "TopChart");
+    for (QChartView *view : {dayView, topView}) {
+        view->setRenderHint(QPainter::Antialiasing);
+        charts->addWidget(view, 1);
+    }
+    m_dayChart = dayView;
+    m_topChart = topView;
+    layout->addWidget(m_charts, 1);
+    auto *save = named(new QPushButton(QStringLiteral("保存图片…"), page), "SaveChartButton");
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(save);
+    layout->addLayout(row);
+    connect(save, &QPushButton::clicked, this, &StatsWindow::saveChart);
+    m_tabs->addTab(page, QStringLiteral("图表"));
+}
+
+void StatsWindow::drawCharts()
+{
+    computing([this] {
+        const StatsFilter filter = currentFilter();
+        const auto perDay = repliesPerDay(m_rows.snapshot, filter, letWaitingEventsThrough);
+        auto *days = new QBarSet(QStringLiteral("回复数"));
+        QStringList dayNames;
+        int most = 0;
+        for (const auto &[day, count] : perDay) {
+            *days << count;
+            dayNames << day.toString(QStringLiteral("MM-dd"));
+            most = std::max(most, count);
+        }
+        auto *daySeries = new QBarSeries;
+        daySeries->append(days);
+        auto *dayChart = new QChart;
+        dayChart->setTitle(QStringLiteral("每天的回复数"));
+        dayChart->addSeries(daySeries);
+        auto *dayAxis = new QBarCategoryAxis;
+        dayAxis->append(dayNames);
+        dayChart->addAxis(dayAxis, Qt::AlignBottom);
+        daySeries->attachAxis(dayAxis);
+        auto *countAxis = new QValueAxis;
+        countAxis->setRange(0, std::max(1, most));
+        countAxis->setLabelFormat(QStringLiteral("%d"));
+        dayChart->addAxis(countAxis, Qt::AlignLeft);
+        daySeries->attachAxis(countAxis);
+        dayChart->legend()->hide();
+        static_cast<QChartView *>(m_dayChart)->setChart(dayChart);
+
+        const Ranking ranking = rankUsers(m_rows.snapshot, filter, letWaitingEventsThrough);
+        auto *top = new QBarSet(QStringLiteral("回复数"));
+        QStringList names;
+        const size_t shown = std::min<size_t>(10, ranking.rows.size());
+        // Horizontal bars run bottom up: the most active user is drawn last, at the top.
+        for (size_t i = shown; i-- > 0;) {
+            *top << ranking.rows[i].replies;
+            names << ranking.rows[i].user;
+        }
+        auto *topSeries = new QHorizontalBarSeries;
+        topSeries->append(top);
+        auto *topChart = new QChart;
+        topChart->setTitle(QStringLiteral("最活跃的十位用户"));
+        topChart->addSeries(topSeries);
+        auto *nameAxis = new QBarCategoryAxis;
+        nameAxis->append(names);
+        topChart->addAxis(nameAxis, Qt::AlignLeft);
+        topSeries->attachAxis(nameAxis);
+        auto *replyAxis = new QValueAxis;
+        replyAxis->setRange(0, shown > 0 ? ranking.rows.front().replies : 1);
+        replyAxis->setLabelFormat(QStringLiteral("%d"));
+        topChart->addAxis(replyAxis, Qt::AlignBottom);
+        topSeries->attachAxis(replyAxis);
+        topChart->legend()->hide();
+        static_cast<QChartView *>(m_topChart)->setChart(topChart);
+    });
+}
+
+void StatsWindow::saveChart()
+{
+    const std::optional<QString> fileName =
+        m_prompts.saveFileName(this, QStringLiteral("PNG 图片(*.png)|*.png"), QStringLiteral("图表.png"));
+    if (!fileName)
+        return;
+    const QPixmap picture = m_charts->grab();
+    QSaveFile file(*fileName);
+    const bool saved = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
+    setMessage(saved ? QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName)
+                     : QStringLiteral("导出失败: ") + file.errorString());
+}
+
+// ---------------------------------------------------------------- exports
+
+QWidget *StatsWindow::exportButtons(const CellTable &table, const QString &what)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    const std::pair<QString, int> buttons[] = {{QStringLiteral("输出网页…"), Html},
+                                               {QStringLiteral("导出 CSV…"), Csv},
+                                               {QStringLiteral("导出 Excel…"), Xlsx}};
+    for (const auto &[text, format] : buttons) {
+        auto *button = new QPushButton(text, row);
+        button->setObjectName(QStringLiteral("Export%1").arg(format));
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, this,
+                [this, &table, what, format = format] { exportTable(table, what, format); });
+    }
+    return row;
+}
+
+void StatsWindow::exportTable(const CellTable &table, const QString &what, int format)
+{
+    QString filter, name;
+    switch (format) {
+    case Html:
+        filter = QStringLiteral("HTML File(*.html)|*.html");
+        name = what + QStringLiteral(".htm");
+        break;
+    case Csv:
+        filter = QStringLiteral("CSV 文件(*.csv)|*.csv");
+        name = what + QStringLiteral(".csv");
+        break;
+    default:
+        filter = QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx");
+        name = what + QStringLiteral(".xlsx");
+        break;
+    }
+    const std::optional<QString> fileName = m_prompts.saveFileName(this, filter, name);
+    if (!fileName)
+        return;
+    // The caption says what the table is, over which rows, with which filters and, for a draw, which seed.
+    QString caption = what + QStringLiteral("：") + m_rows.description + QStringLiteral("，") + currentFilter().description();
+    if (&table == m_drawn && !m_lastDraw.isEmpty())
+        caption = what + QStringLiteral("：") + m_rows.description + QStringLiteral("，") + m_lastDraw;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    try {
+        if (format == Xlsx) {
+            writeXlsx(table, *fileName, what, letWaitingEventsThrough);
+        } else {
+            QSaveFile file(*fileName);
+            const bool written = file.open(QIODevice::WriteOnly)
+                && (format == Html ? TableToHtml(table, file, caption, m_look)
+                                   : writeCsv(table, file, letWaitingEventsThrough))
+                && file.commit();
+            if (!written)
+                throw AppError(file.errorString());
+        }
+        setMessage(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));
+    } catch (const AppError &error) {
+        setMessage(QStringLiteral("导出失败: ") + error.message());
+    }
+}

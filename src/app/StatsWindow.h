@@ -1,0 +1,86 @@
+#pragma once
+
+#include "stats/ContestStats.h"
+
+#include <QWidget>
+#include <functional>
+
+class CellTable;
+class DBGrid;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class UserPrompts;
+class ExportTable;
+
+// The rows a statistics window works on, as the grid showed them, and what they are ("全部 6000 条回复").
+struct StatsRows
+{
+    ReplySnapshot snapshot;
+    QString description;
+};
+
+// 参与统计: ranking, floor look-up, a reproducible draw and charts over the rows the grid showed when it was
+// opened (or when 刷新 was clicked). Non-modal. Every table exports as a web page, CSV or a workbook.
+class StatsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    StatsWindow(UserPrompts &prompts, const DBGrid &look, std::function<StatsRows()> takeRows,
+                QWidget *parent = nullptr);
+    ~StatsWindow() override;
+
+    // Takes the grid's rows again and computes every tab anew.
+    void refresh();
+    const ReplySnapshot &snapshot() const { return m_rows.snapshot; }
+
+private:
+    void buildRankingTab();
+    void buildFloorTab();
+    void buildDrawTab();
+    void buildChartTab();
+    StatsFilter currentFilter() const;
+    void computeRanking();
+    void lookUpFloors();
+    void draw();
+    void drawCharts();
+    void saveChart();
+    void exportTable(const CellTable &table, const QString &what, int format);
+    QWidget *exportButtons(const CellTable &table, const QString &what);
+    void setMessage(const QString &text);
+    // Runs a computation with a busy cursor, once at a time.
+    void computing(const std::function<void()> &work);
+
+    UserPrompts &m_prompts;
+    const DBGrid &m_look;
+    std::function<StatsRows()> m_takeRows;
+    StatsRows m_rows;
+    bool m_busy = false;
+
+    QTabWidget *m_tabs = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_message = nullptr;
+    QCheckBox *m_withoutOpening = nullptr;
+    QCheckBox *m_dateWindow = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QSpinBox *m_minChars = nullptr;
+    CellTable *m_ranking = nullptr;
+    QLineEdit *m_floorInput = nullptr;
+    CellTable *m_floors = nullptr;
+    QComboBox *m_drawKind = nullptr;
+    QSpinBox *m_drawCount = nullptr;
+    QLineEdit *m_seed = nullptr;
+    QLabel *m_drawInfo = nullptr;
+    CellTable *m_drawn = nullptr;
+    QWidget *m_charts = nullptr;
+    QWidget *m_dayChart = nullptr;
+    QWidget *m_topChart = nullptr;
+    QString m_lastDraw;
+};

@@ -1,0 +1,139 @@
+// The statistics window through the main window, on Qt's offscreen platform.
+#include "support/WindowFixture.h"
+
+#include "app/StatsWindow.h"
+#include "common/Gbk.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+class TestStatsWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> w;
+
+    StatsWindow *open()
+    {
+        w->form->findChild<QAction *>("StatsAction")->trigger();
+        auto *stats = w->form->findChild<StatsWindow *>("StatsWindow");
+        if (stats && !QTest::qWaitForWindowExposed(stats))
+            return nullptr;
+        return stats;
+    }
+    static QStringList column(QTableView *view, int column)
+    {
+        QStringList values;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            values << view->model()->index(r, column).data().toString();
+        return values;
+    }
+    static QPushButton *exportButton(StatsWindow *stats, int tab, int format)
+    {
+        return stats->findChild<QTabWidget *>("StatsTabs")->widget(tab)->findChild<QPushButton *>(
+            QStringLiteral("Export%1").arg(format));
+    }
+
+private slots:
+    void init()
+    {
+        w = std::make_unique<WindowFixture>();
+        struct Reply { const char *floor, *user, *content, *date; };
+        const Reply replies[] = {{"楼主", "张三", "开帖了，大家来盖楼", "2008-05-06 08:00:00"},
+                                 {"1楼", "李四", "沙发", "2008-05-06 08:01:00"},
+                                 {"2楼", "张三丰", "板凳", "2008-05-06 09:00:00"},
+                                 {"3楼", "张三", "顶", "2008-05-07 10:00:00"},
+                                 {"4楼", "张三丰", "再顶", "2008-05-07 11:00:00"},
+                                 {"5楼", "张三", "第五楼", "2008-05-08 12:00:00"}};
+        for (const Reply &r : replies)
+            w->db.addReply(r.floor, r.user, r.content, r.date);
+        QVERIFY(w->showAndActivate());
+        QTRY_VERIFY(w->query.active());
+    }
+    void cleanup() { w.reset(); }
+
+    void openedOverTheWholeTable()
+    {
+        StatsWindow *stats = open();
+        QVERIFY(stats);
+        QCOMPARE(stats->windowTitle(), QStringLiteral("参与统计 - 全部 6 条回复"));
+        QCOMPARE(stats->findChild<QLabel *>("StatsSummary")->text(), QStringLiteral("共 6 条回复，3 位用户参与"));
+    }
+
+    void afterASearchTheRankingExportsAsAWebPage()
+    {
+        w->child<QComboBox>("ComboBox1")->setCurrentIndex(1);
+        w->child<QLineEdit>("Edit9")->setText("张");
+        QTest::mouseClick(w->child<QPushButton>("BitBtn5"), Qt::LeftButton);
+        QTRY_COMPARE(w->query.recordCount(), 5);
+        StatsWindow *stats = open();
+        QCOMPARE(stats->windowTitle(), QStringLiteral("参与统计 - 用户名包含“张”的 5 条回复"));
+        auto *ranking = stats->findChild<QTableView *>("RankTable");
+        QCOMPARE(column(ranking, 1), (QStringList{"张三", "张三丰"}));
+        QCOMPARE(column(ranking, 2), (QStringList{"3", "2"}));
+        QCOMPARE(column(ranking, 3), (QStringList{"0", "2"}));
+        QCOMPARE(column(ranking, 5).first(), QStringLiteral("2008-05-06 08:00:00"));
+
+        stats->findChild<QCheckBox *>("WithoutOpeningPost")->setChecked(true);
+        QCOMPARE(column(ranking, 0), (QStringList{"1", "1"}));
+        QCOMPARE(column(ranking, 1), (QStringList{"张三丰", "张三"}));
+
+        const QString path = w->db.folder() + "/rank.htm";
+        w->prompts.saveAnswers.push_back(path);
+        QTest::mouseClick(exportButton(stats, 0, 0), Qt::LeftButton);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = Gbk::decode(file.readAll());
+        QVERIFY(html.contains(QStringLiteral("<CAPTION>回复排行：用户名包含“张”的 5 条回复，不计楼主</CAPTION>")));
+        QVERIFY(html.contains(QStringLiteral(">张三丰</FONT></TD>")));
+        QVERIFY(html.contains(QStringLiteral(">名次</FONT></TD>")));
+        QCOMPARE(stats->findChild<QLabel *>("StatsMessage")->text(), QStringLiteral("导出成功: ") + path);
+    }
+
+    void floorsDrawAndChart()
+    {
+        StatsWindow *stats = open();
+        stats->findChild<QLineEdit *>("FloorInput")->setText("0, 2-3, 9");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        auto *floors = stats->findChild<QTableView *>("FloorTable");
+        QCOMPARE(column(floors, 0), (QStringList{"楼主", "2楼", "3楼", "9楼"}));
+        QCOMPARE(column(floors, 1), (QStringList{"张三", "张三丰", "张三", "无此楼层"}));
+
+        // Candidates 张三, 张三丰, 李四 by code point; seed 42 draws them in this order (checked by a short
+        // Python script of the README's algorithm), and the same seed always does.
+        stats->findChild<QLineEdit *>("SeedInput")->setText("42");
+        stats->findChild<QComboBox *>("DrawKind")->setCurrentIndex(0);
+        QTest::mouseClick(stats->findChild<QPushButton *>("DrawButton"), Qt::LeftButton);
+        auto *drawn = stats->findChild<QTableView *>("DrawTable");
+        const QStringList first = column(drawn, 1);
+        QCOMPARE(first, (QStringList{"张三丰", "李四", "张三"}));
+        QTest::mouseClick(stats->findChild<QPushButton *>("DrawButton"), Qt::LeftButton);
+        QCOMPARE(column(drawn, 1), first);
+        QVERIFY(stats->findChild<QLabel *>("DrawInfo")->text().contains(QStringLiteral("种子 42")));
+
+        const QString png = w->db.folder() + "/chart.png";
+        w->prompts.saveAnswers.push_back(png);
+        QTest::mouseClick(stats->findChild<QPushButton *>("SaveChartButton"), Qt::LeftButton);
+        QFile picture(png);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QVERIFY(picture.read(8) == QByteArray("\x89PNG\r\n\x1a\n"));
+    }
+
+    void aFloorListThatDoesNotReadSaysSo()
+    {
+        StatsWindow *stats = open();
+        stats->findChild<QLineEdit *>("FloorInput")->setText("abc");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        QCOMPARE(stats->findChild<QLabel *>("StatsMessage")->text(), QStringLiteral("楼层“abc”读不懂"));
+    }
+};
+
+QTEST_MAIN(TestStatsWindow)
+#include "test_statswindow.moc"
