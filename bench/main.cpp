@@ -10,6 +10,8 @@
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/WalkStore.h"
+#include "stats/ContestStats.h"
+#include "common/EventPump.h"
 #include "harvest/WalkSettings.h"
 #include "store/ReplySchema.h"
 #include "store/ReplyStore.h"
@@ -852,6 +854,63 @@ void benchSpreadsheets()
                      memoryRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
+// ---------------------------------------------------------------- statistics
+
+void benchStatistics()
+{
+    progress(QStringLiteral("statistics over 1M rows"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.mdb"));
+    fillReplies(file, 1000000, makeUserNames());
+    Window w(dir.path());
+    w.showAndActivate();
+    while (!w.query.active())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    std::vector<double> rankSeconds, rankRatios, daySeconds, dayRatios;
+    double longestGap = 0;
+    for (int run = 0; run < 3; ++run) {
+        // The ranking as the window computes it: the grid's rows taken, then ranked.
+        TickWatch ticks(w.form.get());
+        QElapsedTimer clock;
+        clock.start();
+        const ReplySnapshot snapshot = snapshotOf(w.query, letWaitingEventsThrough);
+        const Ranking ranking = rankUsers(snapshot, {}, letWaitingEventsThrough);
+        const double ours = clock.nsecsElapsed() / 1e9;
+        longestGap = std::max(longestGap, ticks.longestMs());
+        const double peer = timeCommand(QStringLiteral("sqlite3"),
+                                        {file, QStringLiteral("select 用户名, count(*), min(rowid), max(rowid) from data "
+                                                              "group by 用户名 order by 2 desc")});
+        rankSeconds.push_back(ours);
+        rankRatios.push_back(ours / peer);
+
+        clock.restart();
+        const auto perDay = repliesPerDay(snapshot, {}, letWaitingEventsThrough);
+        const double oursDays = clock.nsecsElapsed() / 1e9;
+        const double peerDays = timeCommand(QStringLiteral("sqlite3"),
+                                            {file, QStringLiteral("select date(回复日期), count(*) from data group by "
+                                                                  "date(回复日期)")});
+        daySeconds.push_back(oursDays);
+        dayRatios.push_back(oursDays / peerDays);
+        if (ranking.replies != 1000000 || perDay.empty())
+            progress(QStringLiteral("(the statistics missed rows)"));
+    }
+    const double rankRatio = median(rankRatios);
+    table.push_back({QStringLiteral("Ranking 1M replies (rows taken from the grid, then ranked)"),
+                     number(median(rankSeconds)) + QStringLiteral(" s"),
+                     QStringLiteral("sqlite3 group by 用户名 ") + number(median(rankSeconds) / rankRatio) + QStringLiteral(" s"),
+                     number(rankRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
+                     rankRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
+    const double dayRatio = median(dayRatios);
+    table.push_back({QStringLiteral("Replies per day, 1M replies"), number(median(daySeconds), 3) + QStringLiteral(" s"),
+                     QStringLiteral("sqlite3 group by date(回复日期) ") + number(median(daySeconds) / dayRatio) + QStringLiteral(" s"),
+                     number(dayRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
+                     dayRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
+    table.push_back({QStringLiteral("Responsiveness while ranking: longest gap of a 10 ms timer"),
+                     number(longestGap, 0) + QStringLiteral(" ms"), QStringLiteral("-"), QStringLiteral("-"),
+                     QStringLiteral("<= 50 ms"), longestGap <= 50 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
 void printTable()
 {
     out << "| Figure | Vantorel | Limit or peer, same run | Ratio | Goal | Met |\n";
@@ -900,6 +959,8 @@ int main(int argc, char **argv)
         benchMillion(QCoreApplication::applicationFilePath());
     if (wanted(QStringLiteral("spreadsheet")))
         benchSpreadsheets();
+    if (wanted(QStringLiteral("statistics")))
+        benchStatistics();
     printTable();
     return 0;
 }

@@ -183,6 +183,10 @@ ReplySnapshot snapshotOf(const DataSet &dataSet, const std::function<void()> &ti
             }
         }
         snapshot.append(values[0], values[1], values[2], values[3]);
+        // Room for all the text once its size per row is known: growing a large block by copying it would
+        // hold the window for tens of milliseconds.
+        if (row == 1023)
+            snapshot.reserveText(snapshot.textBytes() / 1024 * size_t(rows) * 11 / 10);
     }
     return snapshot;
 }

@@ -36,6 +36,8 @@ public:
                 std::string_view storedDate);
     void append(const QString &floorLabel, const QString &user, const QString &content, const QString &storedDate);
     void reserve(size_t replies);
+    void reserveText(size_t bytes) { m_text.reserve(bytes); }
+    size_t textBytes() const { return m_text.size(); }
     size_t size() const { return m_replies.size(); }
     const Reply &reply(size_t index) const { return m_replies[index]; }
     const QString &userName(int user) const { return m_userNames[size_t(user)]; }
