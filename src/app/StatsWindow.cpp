@@ -49,6 +49,12 @@ QTableView *tableView(QWidget *parent, const char *name, CellTable *model)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(true);
+    // The columns take the widths the table names for them (the exports use them too).
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view, model] {
+        const std::vector<int> widths = model->pixelWidths();
+        for (size_t c = 0; c < widths.size(); ++c)
+            view->setColumnWidth(int(c), widths[c]);
+    });
     return view;
 }
 
@@ -217,7 +223,7 @@ void StatsWindow::buildRankingTab()
                            QStringLiteral("最后回复")},
                           {CellKind::Number, CellKind::Text, CellKind::Number, CellKind::Number, CellKind::Number,
                            CellKind::DateTime, CellKind::DateTime},
-                          {40, 100, 50, 60, 60, 120, 120});
+                          {40, 100, 50, 60, 60, 140, 140});
     layout->addWidget(tableView(page, "RankTable", m_ranking), 1);
     layout->addWidget(exportButtons(*m_ranking, QStringLiteral("回复排行")));
     m_tabs->addTab(page, QStringLiteral("排行"));
@@ -255,7 +261,7 @@ void StatsWindow::buildFloorTab()
     m_floors = new CellTable(this);
     m_floors->setColumns({QStringLiteral("楼层"), QStringLiteral("用户名"), QStringLiteral("回复内容"),
                           QStringLiteral("回复日期")},
-                         {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {50, 90, 200, 110});
+                         {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {50, 90, 260, 140});
     layout->addWidget(tableView(page, "FloorTable", m_floors), 1);
     layout->addWidget(exportButtons(*m_floors, QStringLiteral("楼层查询")));
     connect(find, &QPushButton::clicked, this, &StatsWindow::lookUpFloors);
