@@ -10,19 +10,25 @@
 
 namespace BackgroundWait {
 
-void run(const std::function<void()> &work, const std::function<void()> &abort)
+Started start(std::function<void()> work)
 {
-    std::exception_ptr failure;
-    QEventLoop loop;
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&work, &failure] {
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<void> future = QtConcurrent::run([work = std::move(work), failure] {
         try {
             work();
         } catch (...) {
-            failure = std::current_exception();
+            *failure = std::current_exception();
         }
-    }));
+    });
+    return {future, failure};
+}
+
+void finish(const Started &started, const std::function<void()> &abort)
+{
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(started.future);
     if (!watcher.isFinished())
         loop.exec();
     if (!watcher.isFinished()) {
@@ -32,8 +38,13 @@ void run(const std::function<void()> &work, const std::function<void()> &abort)
         watcher.waitForFinished();
         throw OperationCancelled();
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    if (*started.failure)
+        std::rethrow_exception(*started.failure);
+}
+
+void run(const std::function<void()> &work, const std::function<void()> &abort)
+{
+    finish(start(work), abort);
 }
 
 void pause(int milliseconds, const CancelToken &cancel)

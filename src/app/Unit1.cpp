@@ -413,6 +413,17 @@ QByteArray TForm1::fetchPage(const QByteArray &address, const CancelToken &cance
     return body;
 }
 
+std::function<QByteArray()> TForm1::startFetch(const QByteArray &address, const CancelToken &cancel)
+{
+    auto body = std::make_shared<QByteArray>();
+    const BackgroundWait::Started started =
+        BackgroundWait::start([this, address, cancel, body] { *body = IdHTTP1.get(address, cancel); });
+    return [started, cancel, body] {
+        BackgroundWait::finish(started, [cancel] { cancel.cancel(); });
+        return *body;
+    };
+}
+
 void TForm1::wait(int milliseconds, const CancelToken &cancel)
 {
     BackgroundWait::pause(milliseconds, cancel);

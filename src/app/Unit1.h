@@ -98,6 +98,7 @@ private:
 
     // What the walk asks of the window.
     QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) override;
+    std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) override;
     void wait(int milliseconds, const CancelToken &cancel) override;
     QString pageCountCaption() const override;
     void setPageCountCaption(const QString &caption) override;

@@ -118,6 +118,31 @@ void ThreadWalk::stop()
         return;
     m_stopRequested = true;
     m_cancel.cancel();
+    m_aheadCancel.cancel();
+}
+
+void ThreadWalk::prefetch(int page)
+{
+    // Only without a pace between pages: a pause must come before the next request.
+    if (m_pace != PagePace::None || m_stopRequested)
+        return;
+    Prefetch ahead{page, CancelToken(), {}};
+    m_aheadCancel = ahead.cancel;
+    ahead.collect = m_host.startFetch(ForumPages::pageAddress(m_thread, page), ahead.cancel);
+    m_prefetch = std::move(ahead);
+}
+
+void ThreadWalk::dropPrefetch()
+{
+    if (!m_prefetch)
+        return;
+    m_prefetch->cancel.cancel();
+    try {
+        m_prefetch->collect();
+    } catch (...) {
+        // Its page is not wanted.
+    }
+    m_prefetch.reset();
 }
 
 void ThreadWalk::run()
@@ -130,6 +155,7 @@ void ThreadWalk::run()
     m_progress.total = readableTotal();
     m_clock.start();
     const auto done = qScopeGuard([this] {
+        dropPrefetch();
         m_running = false;
         m_host.showPending(m_pending);
         m_progress.elapsedMs = m_clock.elapsed();
@@ -161,12 +187,23 @@ void ThreadWalk::walkPage()
     } else {
         m_record = PageRecord{PageStart{page, m_floorNo, m_pending}, {}, false};
     }
-    const QByteArray text = fetchWithRetry(ForumPages::pageAddress(m_thread, page));
+    // The page may have been fetched while the one before was stored.
+    std::function<QByteArray()> fetchedAhead;
+    if (m_prefetch && m_prefetch->page == page) {
+        fetchedAhead = std::move(m_prefetch->collect);
+        m_prefetch.reset();
+    }
+    dropPrefetch();
+    const QByteArray text = fetchWithRetry(ForumPages::pageAddress(m_thread, page), std::move(fetchedAhead));
     if (!ForumPages::isArchivePage(text))
         throw NotAnArchivePage(page);
     const std::vector<std::string_view> lines = splitPageLines(bytesView(text));
     m_host.log(QStringLiteral("正在统计第%1页").arg(page));
     takeNewerPageTotal(text);
+    // The next page travels while this one is scanned and stored; what it brings counts only when the
+    // finishing step goes on to it, in the same order as ever.
+    if (page < readableTotal())
+        prefetch(page + 1);
     PageSink sink(*this);
     scanReplies(lines, sink);
     saveStartIfNeeded();
@@ -219,10 +256,12 @@ void ThreadWalk::takeNewerPageTotal(const QByteArray &page)
     }
 }
 
-QByteArray ThreadWalk::fetchWithRetry(const QByteArray &address)
+QByteArray ThreadWalk::fetchWithRetry(const QByteArray &address, std::function<QByteArray()> firstTry)
 {
     for (int attempt = 0;; ++attempt) {
         try {
+            if (attempt == 0 && firstTry)
+                return firstTry();
             return m_host.fetchPage(address, m_cancel);
         } catch (const HttpError &error) {
             if (!m_retryOnError || !error.transient() || attempt >= int(std::size(retryDelaysSeconds)))

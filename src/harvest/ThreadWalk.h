@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 class ADODataSet;
@@ -81,9 +82,19 @@ private:
         bool startSaved = false;
     };
 
+    struct Prefetch
+    {
+        int page;
+        CancelToken cancel;
+        std::function<QByteArray()> collect;
+    };
+
     void walkPage();
     bool finishPage();
-    QByteArray fetchWithRetry(const QByteArray &address);
+    QByteArray fetchWithRetry(const QByteArray &address, std::function<QByteArray()> firstTry = {});
+    void prefetch(int page);
+    // Abandons a fetch started ahead and waits until the client is free again.
+    void dropPrefetch();
     void paceWait();
     void takeNewerPageTotal(const QByteArray &page);
     int readableTotal() const;
@@ -106,6 +117,8 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     CancelToken m_cancel;
+    std::optional<Prefetch> m_prefetch; // the next page, fetched while this one is stored
+    CancelToken m_aheadCancel;          // the token of the last fetch started ahead, until it is collected
     WalkProgress m_progress;
     QElapsedTimer m_clock;
 };

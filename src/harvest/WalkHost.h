@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // What a walk needs from the window that drives it. Waits keep the window painted; each ends early with
 // OperationCancelled once its token is cancelled.
@@ -13,6 +14,9 @@ class WalkHost
 public:
     virtual ~WalkHost() = default;
     virtual QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) = 0;
+    // Starts fetching a page in the background; the function returned waits for it (as fetchPage waits) and
+    // returns or throws what the fetch did. It must be called once before the host fetches anything else.
+    virtual std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) = 0;
     virtual void wait(int milliseconds, const CancelToken &cancel) = 0;
     // The page-count caption, the only store of the thread's page total.
     virtual QString pageCountCaption() const = 0;
