@@ -779,16 +779,24 @@ void benchMillion(const QString &self)
 
 // ---------------------------------------------------------------- spreadsheets
 
+// A table of a million replies in dir and the window open over it.
+std::unique_ptr<Window> millionRowWindow(const QTemporaryDir &dir)
+{
+    fillReplies(dir.filePath(QStringLiteral("data.mdb")), 1000000, makeUserNames());
+    auto window = std::make_unique<Window>(dir.path());
+    window->showAndActivate();
+    while (!window->query.active())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return window;
+}
+
 void benchSpreadsheets()
 {
     progress(QStringLiteral("spreadsheet exports of 1M rows"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("data.mdb"));
-    fillReplies(file, 1000000, makeUserNames());
-    Window w(dir.path());
-    w.showAndActivate();
-    while (!w.query.active())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const std::unique_ptr<Window> window = millionRowWindow(dir);
+    Window &w = *window;
     auto trigger = [&](const char *action) { w.form->findChild<QAction *>(QString::fromLatin1(action))->trigger(); };
 
     std::vector<double> csvSeconds, csvRatios, xlsxSeconds, xlsxRatios, memoryRatios;
@@ -861,11 +869,8 @@ void benchStatistics()
     progress(QStringLiteral("statistics over 1M rows"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("data.mdb"));
-    fillReplies(file, 1000000, makeUserNames());
-    Window w(dir.path());
-    w.showAndActivate();
-    while (!w.query.active())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const std::unique_ptr<Window> window = millionRowWindow(dir);
+    Window &w = *window;
 
     std::vector<double> rankSeconds, rankRatios, daySeconds, dayRatios;
     double longestGap = 0;

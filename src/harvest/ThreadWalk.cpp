@@ -195,15 +195,18 @@ void ThreadWalk::walkPage()
     }
     dropPrefetch();
     const QByteArray text = fetchWithRetry(ForumPages::pageAddress(m_thread, page), std::move(fetchedAhead));
+    // The next page travels while this one is scanned and stored; what it brings counts only when the
+    // finishing step goes on to it, in the same order as ever.
+    const int knownTotal = readableTotal();
+    if (page < knownTotal)
+        prefetch(page + 1);
     if (!ForumPages::isArchivePage(text))
         throw NotAnArchivePage(page);
     const std::vector<std::string_view> lines = splitPageLines(bytesView(text));
     m_host.log(QStringLiteral("正在统计第%1页").arg(page));
     takeNewerPageTotal(text);
-    // The next page travels while this one is scanned and stored; what it brings counts only when the
-    // finishing step goes on to it, in the same order as ever.
-    if (page < readableTotal())
-        prefetch(page + 1);
+    if (page >= knownTotal && page < readableTotal())
+        prefetch(page + 1); // the thread grew past the page count read before
     PageSink sink(*this);
     scanReplies(lines, sink);
     saveStartIfNeeded();
