@@ -460,6 +460,8 @@ HarvestRun harvestOnce(int delayMs)
     w.click("BitBtn2");
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.longestGapMs = ticks.longestMs();
+    if (qEnvironmentVariableIsSet("VANTOREL_BENCH_GAPS"))
+        progress(QStringLiteral("  harvest %1 s, longest gap %2 ms").arg(run.seconds).arg(run.longestGapMs));
     run.complete = w.lastLogLine() == QStringLiteral("统计已结束!!") && w.query.recordCount() == 6000
         && w.prompts.errors.isEmpty();
     run.connections = forum.connections();

@@ -1,6 +1,7 @@
 #include "app/BackgroundWait.h"
 
 #include "common/AppError.h"
+#include "common/EventPump.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -31,6 +32,8 @@ void finish(const Started &started, const std::function<void()> &abort)
     watcher.setFuture(started.future);
     if (!watcher.isFinished())
         loop.exec();
+    else
+        letWaitingEventsThrough(); // work done ahead: the window still gets its turn now and then
     if (!watcher.isFinished()) {
         // The loop ended early: the application is quitting.
         if (abort)
