@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AppError.h"
 #include "forum/CancelToken.h"
 #include "harvest/WalkSettings.h"
 #include "store/WalkStore.h"
@@ -122,8 +123,6 @@ private:
     WalkProgress m_progress;
     QElapsedTimer m_clock;
 };
-
-#include "common/AppError.h"
 
 // A page of the walk that is no archive page of the thread (a login form, a captcha, a deleted thread).
 // Its message is shown as it stands.
