@@ -46,10 +46,13 @@ bool hasDefaultIgnorable(const QString &text)
 {
     for (QChar c : text) {
         const char16_t u = c.unicode();
+        // Characters beyond the first plane are looked at one by one (some are default-ignorable).
+        if (c.isSurrogate())
+            return true;
         // Most text, Chinese included, lies where no default-ignorable character is.
         if (u < 0xAD || (u > 0x3164 && u < 0xFE00))
             continue;
-        if (c.isSurrogate() || isDefaultIgnorable(u))
+        if (isDefaultIgnorable(u))
             return true;
     }
     return false;

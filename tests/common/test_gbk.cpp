@@ -46,6 +46,7 @@ private slots:
         // Invisible marks GBK has no form for are kept too, not dropped.
         QCOMPARE(Gbk::encodeForHtml(QString::fromUtf8("a\u00ADb\u200Ec\uFEFF\u061C")),
                  QByteArray("a&#173;b&#8206;c&#65279;&#1564;"));
+        QCOMPARE(Gbk::encodeForHtml(QString::fromUtf8("\xF3\xA0\xA0\x80`")), QByteArray("&#919552;`"));
     }
 };
 
