@@ -516,13 +516,11 @@ void StatsWindow::exportTable(const CellTable &table, const QString &what, int f
     try {
         if (format == Xlsx) {
             writeXlsx(table, *fileName, what, letWaitingEventsThrough);
+        } else if (format == Csv) {
+            writeCsvFile(table, *fileName, letWaitingEventsThrough);
         } else {
             QSaveFile file(*fileName);
-            const bool written = file.open(QIODevice::WriteOnly)
-                && (format == Html ? TableToHtml(table, file, caption, m_look)
-                                   : writeCsv(table, file, letWaitingEventsThrough))
-                && file.commit();
-            if (!written)
+            if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, m_look) || !file.commit())
                 throw AppError(file.errorString());
         }
         setMessage(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));

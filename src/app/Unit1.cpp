@@ -448,10 +448,7 @@ void TForm1::showPending(const PendingBytes &pending)
 
 QByteArray TForm1::fetch(const QByteArray &address)
 {
-    QByteArray body;
-    const CancelToken cancel;
-    BackgroundWait::run([&] { body = IdHTTP1.get(address, cancel); }, [cancel] { cancel.cancel(); });
-    return body;
+    return fetchPage(address, CancelToken());
 }
 
 QByteArray TForm1::postForm(const QByteArray &address, const QList<QByteArray> &form)
@@ -625,38 +622,33 @@ void TForm1::openStatistics()
 
 void TForm1::exportWorkbook()
 {
-    const std::optional<QString> fileName =
-        m_prompts.saveFileName(this, QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx"), QStringLiteral("回复.xlsx"));
+    exportGrid(QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx"), QStringLiteral("回复.xlsx"), [this](const QString &path) {
+        writeXlsx(GridTable(*DBGrid1), path, QStringLiteral("回复"), letWaitingEventsThrough);
+    });
+}
+
+void TForm1::exportCsv()
+{
+    exportGrid(QStringLiteral("CSV 文件(*.csv)|*.csv"), QStringLiteral("回复.csv"), [this](const QString &path) {
+        writeCsvFile(GridTable(*DBGrid1), path, letWaitingEventsThrough);
+    });
+}
+
+void TForm1::exportGrid(const QString &filter, const QString &defaultName,
+                        const std::function<void(const QString &)> &write)
+{
+    const std::optional<QString> fileName = m_prompts.saveFileName(this, filter, defaultName);
     if (!fileName)
         return;
     QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {
-        writeXlsx(GridTable(*DBGrid1), *fileName, QStringLiteral("回复"), letWaitingEventsThrough);
+        write(*fileName);
         log(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));
     } catch (const AppError &error) {
         log(QStringLiteral("导出失败: ") + error.message());
     }
-}
-
-void TForm1::exportCsv()
-{
-    const std::optional<QString> fileName =
-        m_prompts.saveFileName(this, QStringLiteral("CSV 文件(*.csv)|*.csv"), QStringLiteral("回复.csv"));
-    if (!fileName)
-        return;
-    QApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    // Written through a temporary file, so a failure leaves any earlier file as it was.
-    QSaveFile file(*fileName);
-    const bool written = file.open(QIODevice::WriteOnly) && writeCsv(GridTable(*DBGrid1), file, letWaitingEventsThrough)
-        && file.commit();
-    if (written)
-        log(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));
-    else
-        log(QStringLiteral("导出失败: ") + file.errorString());
 }
 
 void TForm1::reloadReplies()

@@ -75,6 +75,8 @@ private:
     void exportWorkbook();
     void openStatistics();
     void exportCsv();
+    // Asks for a file, then writes it with a busy cursor and logs how it went.
+    void exportGrid(const QString &filter, const QString &defaultName, const std::function<void(const QString &)> &write);
     void DBGrid1TitleClick(int column);
     void deleteCurrentReply();
     void followGridRow(int row);

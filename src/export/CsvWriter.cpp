@@ -1,10 +1,9 @@
 #include "export/CsvWriter.h"
 
+#include "common/AppError.h"
 #include "export/ExportTable.h"
-#include "store/DateTimeText.h"
-
 #include <QIODevice>
-#include <QLocale>
+#include <QSaveFile>
 
 namespace {
 
@@ -35,18 +34,9 @@ void appendField(QByteArray &line, const QString &value)
 
 QString fieldText(const ExportCell &cell, CellKind kind)
 {
-    // (A date that does not read is written as its text.)
-    if (cell.empty)
-        return {};
-    switch (kind) {
-    case CellKind::Text:
-        return needsGuard(cell.text) ? u'\'' + cell.text : cell.text;
-    case CellKind::Number:
-        return QLocale::c().toString(cell.number, 'g', 15);
-    case CellKind::DateTime:
-        return cell.when.isValid() ? DateTimeText::toStorage(cell.when) : fieldText(cell, CellKind::Text);
-    }
-    return {};
+    const QString text = ExportTable::plainText(cell, kind);
+    // Text, also a date's that does not read, is guarded; numbers and dates never begin so.
+    return needsGuard(text) ? u'\'' + text : text;
 }
 
 } // namespace
@@ -81,4 +71,11 @@ bool writeCsv(const ExportTable &table, QIODevice &out, const std::function<void
         }
     }
     return out.write(buffer) == buffer.size();
+}
+
+void writeCsvFile(const ExportTable &table, const QString &path, const std::function<void()> &tick)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !writeCsv(table, file, tick) || !file.commit())
+        throw AppError(file.errorString());
 }

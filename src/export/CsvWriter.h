@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class ExportTable;
@@ -10,3 +11,7 @@ class QIODevice;
 // "+", "-", "@", a tab or a carriage return gets a leading apostrophe, so a spreadsheet never takes a
 // stranger's text for a formula. tick runs now and then (to keep a window painted). False when a write failed.
 bool writeCsv(const ExportTable &table, QIODevice &out, const std::function<void()> &tick = {});
+
+// The same into a file, through a temporary one, so a failure leaves an earlier file as it was.
+// Throws AppError with the reason.
+void writeCsvFile(const ExportTable &table, const QString &path, const std::function<void()> &tick = {});

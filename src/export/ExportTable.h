@@ -29,6 +29,10 @@ public:
     // The cells of one row, one per column, in order.
     virtual void row(qint64 index, std::vector<ExportCell> &cells) const = 0;
 
+    // A cell as plain text: numbers as numbers read, dates as "YYYY-MM-DD HH:MM:SS" (or their text where they
+    // do not read), empty cells empty.
+    static QString plainText(const ExportCell &cell, CellKind kind);
+
     static ExportCell textCell(const QString &text)
     {
         ExportCell cell;

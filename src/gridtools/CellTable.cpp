@@ -1,7 +1,5 @@
 #include "gridtools/CellTable.h"
 
-#include "store/DateTimeText.h"
-
 void CellTable::setColumns(const QStringList &titles, const std::vector<CellKind> &kinds, const std::vector<int> &widths)
 {
     beginResetModel();
@@ -17,21 +15,6 @@ void CellTable::setRows(std::vector<std::vector<ExportCell>> rows)
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
-}
-
-QString CellTable::cellText(const ExportCell &cell, CellKind kind)
-{
-    if (cell.empty)
-        return {};
-    switch (kind) {
-    case CellKind::Text:
-        return cell.text;
-    case CellKind::Number:
-        return QString::number(cell.number, 'g', 15);
-    case CellKind::DateTime:
-        return cell.when.isValid() ? DateTimeText::toStorage(cell.when) : cell.text;
-    }
-    return {};
 }
 
 int CellTable::rowCount(const QModelIndex &parent) const
@@ -50,7 +33,7 @@ QVariant CellTable::data(const QModelIndex &index, int role) const
         return {};
     const CellKind kind = m_kinds[size_t(index.column())];
     if (role == Qt::DisplayRole)
-        return cellText(m_rows[size_t(index.row())][size_t(index.column())], kind);
+        return plainText(m_rows[size_t(index.row())][size_t(index.column())], kind);
     if (role == Qt::TextAlignmentRole && kind == CellKind::Number)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -14,7 +14,6 @@ public:
 
     void setColumns(const QStringList &titles, const std::vector<CellKind> &kinds, const std::vector<int> &widths);
     void setRows(std::vector<std::vector<ExportCell>> rows);
-    static QString cellText(const ExportCell &cell, CellKind kind);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -1,7 +1,6 @@
 #include "gridtools/DBFunctions.h"
 
 #include "export/ExportTable.h"
-#include "gridtools/CellTable.h"
 
 #include "common/AppError.h"
 #include "common/EventPump.h"
@@ -377,7 +376,7 @@ bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &captio
         text += QLatin1String("<TR>\r\n");
         for (size_t c = 0; c < cells.size(); ++c) {
             text += openings[c];
-            const QString value = CellTable::cellText(cells[c], kinds[c]);
+            const QString value = ExportTable::plainText(cells[c], kinds[c]);
             appendWithLineBreaks(text, value.isEmpty() ? QStringLiteral("-") : escapedText(value));
             text += cellTags.close + QStringLiteral("</TD>\r\n");
         }

@@ -56,24 +56,12 @@ class TestForumRoad : public QObject
         w.child<QLineEdit>("Edit2")->setText(password);
         QTest::mouseClick(w.child<QPushButton>("BitBtn1"), Qt::LeftButton);
     }
-    void readPageCount(WindowFixture &w, const QString &address)
-    {
-        w.form->setPageCountPause(20);
-        w.child<QLineEdit>("Edit5")->setText(address);
-        QTest::mouseClick(w.child<QPushButton>("BitBtn4"), Qt::LeftButton);
-        QTRY_VERIFY(!w.form->operationRunning());
-    }
     // Runs check every 10 ms, also while a handler waits for the network.
     void whileRunning(WindowFixture &w, std::function<void()> check)
     {
         auto *timer = new QTimer(w.form.get());
         connect(timer, &QTimer::timeout, w.form.get(), check);
         timer->start(10);
-    }
-    void harvest(WindowFixture &w)
-    {
-        QTest::mouseClick(w.child<QPushButton>("BitBtn2"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.form->operationRunning(), 20000);
     }
 
 private slots:
@@ -197,8 +185,8 @@ private slots:
         });
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
-        harvest(w);
+        w.readPageCount(QString::fromLatin1(server.url("/t.html")));
+        w.harvest();
         QVERIFY(w.prompts.shown.empty());
         QCOMPARE(w.db.rows(), (QStringList{"楼主|甲|一|2008-05-06 12:00:00", "1楼|乙|二|2008-05-06 12:01:00",
                                            "1楼||三|2008-05-06 12:02:00", "2楼|丙|四|2008-05-06 12:03:00",
@@ -215,9 +203,9 @@ private slots:
         });
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
+        w.readPageCount(QString::fromLatin1(server.url("/t.html")));
         QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共many"));
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"'' is not a valid integer value."});
         QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
         QCOMPARE(w.db.rows().size(), 1);
@@ -233,7 +221,7 @@ private slots:
         });
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
+        w.readPageCount(QString::fromLatin1(server.url("/t.html")));
         auto *label = w.child<QLabel>("Label1");
         QCOMPARE(label->text(), QStringLiteral("页数共<i>x"));
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -248,7 +236,7 @@ private slots:
         login(w, forum.base(), "demo", "demo");
         QTRY_COMPARE(w.logLines(), QStringList{"demo 登录成功!"});
 
-        readPageCount(w, forum.threadAddress());
+        w.readPageCount(forum.threadAddress());
         QCOMPARE(w.child<QLineEdit>("Edit5")->text(), forum.base() + QStringLiteral("read/1"));
         QVERIFY(!w.child<QLineEdit>("Edit5")->isEnabled());
         QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共(  3 total)"));
@@ -256,7 +244,7 @@ private slots:
         QVERIFY(w.child<QPushButton>("BitBtn2")->isEnabled());
         QVERIFY(!w.child<QPushButton>("BitBtn4")->isEnabled());
 
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.logLines().mid(3), (QStringList{"正在统计第1页", "正在统计第2页", "正在统计第3页", "统计已结束!!"}));
         const QStringList rows = w.db.rows();
         QCOMPARE(floorsOf(rows), expectedFloors(0, 29));
@@ -266,7 +254,7 @@ private slots:
         QVERIFY(w.prompts.shown.empty());
 
         // Another click goes over the last page again and finds nothing new to store.
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.logLines().mid(7), (QStringList{"正在统计第3页", "统计已结束!!"}));
         QCOMPARE(w.db.rows(), rows);
     }
@@ -277,14 +265,14 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
-        harvest(w);
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 500 Internal Server Error."});
         QCOMPARE(w.logLines().mid(2), QStringList{"正在统计第1页"});
         QCOMPARE(w.form->pageNo(), 2);
         QCOMPARE(w.db.rows().size(), 10);
 
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.logLines().mid(3), (QStringList{"正在统计第2页", "正在统计第3页", "统计已结束!!"}));
         QCOMPARE(floorsOf(w.db.rows()), expectedFloors(0, 29));
     }
@@ -298,7 +286,7 @@ private slots:
         });
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, QString::fromLatin1(server.url("/plain.html")));
+        w.readPageCount(QString::fromLatin1(server.url("/plain.html")));
         QCOMPARE(w.logLines(), QStringList{"不是帖子的存档页(地址不对，或需要先登录)"});
         QVERIFY(w.prompts.shown.empty());
         QVERIFY(!w.child<QPushButton>("BitBtn2")->isEnabled());
@@ -365,8 +353,8 @@ private slots:
         });
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
-        harvest(w);
+        w.readPageCount(QString::fromLatin1(server.url("/t.html")));
+        w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"':00' is not a valid date and time."});
         // The reply that could not be stored is not stored at all, then or later.
         QCOMPARE(floorsOf(w.db.rows()), QStringList{"楼主"});
@@ -381,8 +369,8 @@ private slots:
         WindowFixture w(TempDatabase::Make::NoFile);
         QVERIFY(w.showAndActivate());
         QTRY_COMPARE(w.prompts.texts("error").size(), 1);
-        readPageCount(w, forum.threadAddress());
-        harvest(w);
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
         QCOMPARE(w.prompts.texts("error").last(),
                  QStringLiteral("ADOQuery1: Cannot perform this operation on a closed dataset."));
         QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
@@ -394,7 +382,7 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
+        w.readPageCount(forum.threadAddress());
         // While page 1 is being fetched: a search, Enter in the search box and a second start do nothing.
         bool tried = false;
         whileRunning(w, [&] {
@@ -420,8 +408,8 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
-        harvest(w);
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
         QProcess sqlite;
         sqlite.start(QStringLiteral("sqlite3"), {w.db.path(), QStringLiteral("select * from data limit 2")});
         QVERIFY(sqlite.waitForFinished());

@@ -53,18 +53,6 @@ class TestWalk : public QObject
 {
     Q_OBJECT
 
-    void readPageCount(WindowFixture &w, const QString &address)
-    {
-        w.form->setPageCountPause(10);
-        w.child<QLineEdit>("Edit5")->setText(address);
-        QTest::mouseClick(w.child<QPushButton>("BitBtn4"), Qt::LeftButton);
-        QTRY_VERIFY(!w.form->operationRunning());
-    }
-    void harvest(WindowFixture &w)
-    {
-        QTest::mouseClick(w.child<QPushButton>("BitBtn2"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.form->operationRunning(), 30000);
-    }
     // Starts the walk and stops it once when: comes true (checked every 10 ms, also while it waits).
     void harvestStoppingWhen(WindowFixture &w, std::function<bool()> when, std::function<void()> stop)
     {
@@ -107,7 +95,7 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
+        w.readPageCount(forum.threadAddress());
         QSignalSpy progress(&w.form->walk(), &ThreadWalk::progressChanged);
         bool barSeen = false, stopSeen = false;
         QTimer watch;
@@ -120,7 +108,7 @@ private slots:
                                     && action(w, "StopWalkAction")->isEnabled());
         });
         watch.start(5);
-        harvest(w);
+        w.harvest();
         QVERIFY(barSeen);
         QVERIFY(stopSeen);
         const auto last = progress.last().at(0).value<WalkProgress>();
@@ -139,14 +127,14 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
+        w.readPageCount(forum.threadAddress());
         // Page 2 is being fetched: Esc abandons the transfer.
         harvestStoppingWhen(w, [&] { return logged(w, "正在统计第1页"); }, [&] { pressEscape(w); });
         QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "统计已停止(第2页)"}));
         QVERIFY(w.prompts.shown.empty());
         QCOMPARE(w.form->pageNo(), 2);
         QCOMPARE(w.db.rows().size(), 10);
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
         QCOMPARE(w.logLines().last(), QStringLiteral("统计已结束!!"));
     }
@@ -159,12 +147,12 @@ private slots:
         QVERIFY(w.showAndActivate());
         paceAction(w, "3 秒")->trigger();
         QCOMPARE(w.settings.pace(), PagePace::ThreeSeconds);
-        readPageCount(w, forum.threadAddress());
+        w.readPageCount(forum.threadAddress());
         harvestStoppingWhen(w, [&] { return logged(w, "正在统计第1页"); }, [&] { clickStop(w); });
         QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "统计已停止(第2页)"}));
         QCOMPARE(w.form->pageNo(), 2);
         paceAction(w, "无")->trigger();
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
     }
 
@@ -174,21 +162,21 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
-        harvest(w);
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
         // Nothing new: the last page is read again and nothing is stored.
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
         // Three new replies: the thread has a fourth page now, which the last page's count shows.
         grow(forum, 3);
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(33));
         QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共(  4 total)"));
         QCOMPARE(w.logLines().mid(w.logLines().size() - 3), (QStringList{"正在统计第3页", "正在统计第4页", "统计已结束!!"}));
         // Twelve more, on page 4 and a new page 5.
         grow(forum, 12);
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共(  5 total)"));
         QCOMPARE(w.logLines().mid(w.logLines().size() - 3), (QStringList{"正在统计第4页", "正在统计第5页", "统计已结束!!"}));
         QCOMPARE(w.db.rows(), uninterruptedWalk(45));
@@ -219,12 +207,12 @@ private slots:
         });
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
-        harvest(w);
+        w.readPageCount(QString::fromLatin1(server.url("/t.html")));
+        w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"':00' is not a valid date and time."});
         QCOMPARE(floorsOf(w.db.rows()), (QStringList{"楼主", "1楼"}));
         mended = true;
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.db.rows(), (QStringList{"楼主|甲|一|2008-05-06 10:00:00", "1楼|乙|二|2008-05-06 10:01:00",
                                            "2楼|丙|三|2008-05-06 10:02:00", "3楼|丁|四|2008-05-06 10:03:00"}));
     }
@@ -237,20 +225,20 @@ private slots:
         {
             WindowFixture first(db);
             QVERIFY(first.showAndActivate());
-            readPageCount(first, forum.threadAddress());
+            first.readPageCount(forum.threadAddress());
             QVERIFY(first.prompts.shown.empty()); // nothing saved yet: no question
-            harvest(first);
+            first.harvest();
         }
         grow(forum, 3);
         {
             // A new run: the question offers to go on, and the walk reads only the last page.
             WindowFixture second(db);
             QVERIFY(second.showAndActivate());
-            readPageCount(second, forum.threadAddress());
+            second.readPageCount(forum.threadAddress());
             QCOMPARE(second.prompts.texts("choose").size(), 1);
             QCOMPARE(second.prompts.choiceButtons, (QStringList{"继续", "重新统计"}));
             QCOMPARE(second.form->pageNo(), 3);
-            harvest(second);
+            second.harvest();
             QCOMPARE(second.logLines().mid(2), (QStringList{"正在统计第3页", "正在统计第4页", "统计已结束!!"}));
             QCOMPARE(db->rows(), uninterruptedWalk(33));
         }
@@ -259,11 +247,11 @@ private slots:
             WindowFixture third(db);
             QVERIFY(third.showAndActivate());
             third.prompts.chooseAnswers.push_back(1);
-            readPageCount(third, forum.threadAddress());
+            third.readPageCount(forum.threadAddress());
             QCOMPARE(db->rows(), QStringList());
             QTRY_COMPARE(third.child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
             QCOMPARE(third.form->pageNo(), 1);
-            harvest(third);
+            third.harvest();
             QCOMPARE(db->rows(), uninterruptedWalk(33));
         }
         // Progress whose rows are all gone from the table is dropped without a question.
@@ -271,10 +259,10 @@ private slots:
         {
             WindowFixture fourth(db);
             QVERIFY(fourth.showAndActivate());
-            readPageCount(fourth, forum.threadAddress());
+            fourth.readPageCount(forum.threadAddress());
             QCOMPARE(fourth.prompts.texts("choose").size(), 0);
             QCOMPARE(fourth.form->pageNo(), 1);
-            harvest(fourth);
+            fourth.harvest();
             QCOMPARE(db->rows(), uninterruptedWalk(33));
         }
     }
@@ -292,8 +280,8 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress()); // the first page served
-        harvest(w);                              // page 1 is the second; page 2 is blocked
+        w.readPageCount(forum.threadAddress()); // the first page served
+        w.harvest();                              // page 1 is the second; page 2 is blocked
         QCOMPARE(w.prompts.texts("error"),
                  QStringList{"第2页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除"});
         QCOMPARE(w.form->pageNo(), 2);
@@ -304,7 +292,7 @@ private slots:
         w.child<QLineEdit>("Edit2")->setText("demo");
         QTest::mouseClick(w.child<QPushButton>("BitBtn1"), Qt::LeftButton);
         QTRY_VERIFY(w.logLines().contains("demo 登录成功!"));
-        harvest(w); // pages 2 and 3 are served before the block comes back
+        w.harvest(); // pages 2 and 3 are served before the block comes back
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
     }
 
@@ -316,8 +304,8 @@ private slots:
         });
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, QString::fromLatin1(server.url("/t.html")));
-        harvest(w);
+        w.readPageCount(QString::fromLatin1(server.url("/t.html")));
+        w.harvest();
         QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "第1页没有找到回复", "正在统计第2页", "统计已结束!!"}));
         QVERIFY(w.child<QLabel>("WalkStatus")->text().contains("2 页没有回复"));
     }
@@ -328,12 +316,12 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.base() + "read/9.html");
+        w.readPageCount(forum.base() + "read/9.html");
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 404 Not Found."});
         QVERIFY(w.child<QLineEdit>("Edit5")->isEnabled());
-        readPageCount(w, forum.threadAddress());
+        w.readPageCount(forum.threadAddress());
         QVERIFY(w.child<QPushButton>("BitBtn2")->isEnabled());
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.db.rows().size(), 30);
 
         action(w, "AnotherThreadAction")->trigger();
@@ -345,8 +333,8 @@ private slots:
         QCOMPARE(w.form->pageNo(), 1);
         QCOMPARE(w.form->floorNo(), -1);
 
-        readPageCount(w, forum.base() + "read/2.html");
-        harvest(w);
+        w.readPageCount(forum.base() + "read/2.html");
+        w.harvest();
         const QStringList rows = w.db.rows();
         QCOMPARE(rows.size(), 40);
         QCOMPARE(floorsOf(rows.mid(30)), floorsOf(uninterruptedWalk(10)));
@@ -362,7 +350,7 @@ private slots:
         action(w, "RetryAction")->trigger();
         QVERIFY(w.settings.retryOnError());
         paceAction(w, "1 秒")->trigger();
-        readPageCount(w, forum.threadAddress());
+        w.readPageCount(forum.threadAddress());
         QSignalSpy retries(&w.form->walk(), &ThreadWalk::retryWaiting);
         QString retryText;
         QTimer watch;
@@ -372,7 +360,7 @@ private slots:
                 retryText = text;
         });
         watch.start(2);
-        harvest(w);
+        w.harvest();
         QVERIFY(w.prompts.shown.empty());
         QCOMPARE(retries.size(), 1);
         QCOMPARE(retries.first().at(1).toInt(), 5);
@@ -390,8 +378,8 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
-        harvest(w);
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 503 Service Unavailable."});
         QCOMPARE(w.form->pageNo(), 2);
     }
@@ -402,8 +390,8 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        readPageCount(w, forum.threadAddress());
-        harvest(w);
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
         w.prompts.confirmAnswer = false;
         action(w, "ClearAllAction")->trigger();
         QCOMPARE(w.db.rows().size(), 30);
@@ -412,7 +400,7 @@ private slots:
         QCOMPARE(w.db.rows(), QStringList());
         QTRY_COMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
         // The walk stores the last page again: nothing stored is left to recognise.
-        harvest(w);
+        w.harvest();
         QCOMPARE(w.db.rows().size(), 10);
     }
 
@@ -424,13 +412,13 @@ private slots:
         {
             WindowFixture w(db);
             QVERIFY(w.showAndActivate());
-            readPageCount(w, forum.threadAddress());
+            w.readPageCount(forum.threadAddress());
             harvestStoppingWhen(w, [&] { return logged(w, "正在统计第2页"); }, [&] { pressEscape(w); });
             QCOMPARE(w.logLines().last(), QStringLiteral("统计已停止(第3页)"));
             grow(forum, 5); // a fourth page
-            harvest(w);     // page 3 again, then page 4 fails once
+            w.harvest();     // page 3 again, then page 4 fails once
             QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 500 Internal Server Error."});
-            harvest(w);     // resumes at page 4 and ends
+            w.harvest();     // resumes at page 4 and ends
             QCOMPARE(w.logLines().last(), QStringLiteral("统计已结束!!"));
             harvestStoppingWhen(w, [] { return true; }, [&] { clickStop(w); }); // a second start, stopped at once
         }
@@ -438,13 +426,13 @@ private slots:
         {
             WindowFixture w(db);
             QVERIFY(w.showAndActivate());
-            readPageCount(w, forum.threadAddress()); // goes on
+            w.readPageCount(forum.threadAddress()); // goes on
             harvestStoppingWhen(w, [&] { return logged(w, "正在统计第4页"); }, [&] { pressEscape(w); });
             QCOMPARE(w.logLines().last(), QStringLiteral("统计已停止(第5页)"));
-            harvest(w);
-            harvest(w);
+            w.harvest();
+            w.harvest();
             grow(forum, 3);
-            harvest(w);
+            w.harvest();
             QVERIFY(w.prompts.texts("error").isEmpty());
         }
         QCOMPARE(db->rows(), uninterruptedWalk(50));

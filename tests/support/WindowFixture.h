@@ -9,7 +9,9 @@
 #include "support/RecordingPrompts.h"
 #include "support/TempDatabase.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 
@@ -17,11 +19,8 @@
 struct WindowFixture
 {
     explicit WindowFixture(TempDatabase::Make make = TempDatabase::Make::WithTable)
-        : ownDb(std::make_shared<TempDatabase>(make)), db(*ownDb), query(QStringLiteral("ADOQuery1"), &connection),
-          settings(db.folder() + QStringLiteral("/settings.ini")),
-          form(std::make_unique<TForm1>(http, connection, query, prompts, walkStore, settings, db.programFile()))
+        : WindowFixture(std::make_shared<TempDatabase>(make))
     {
-        http.setReadTimeoutSeconds(5);
     }
     // A window over the database of an earlier one: a new run of the program beside the same data.mdb.
     explicit WindowFixture(std::shared_ptr<TempDatabase> shared)
@@ -46,6 +45,20 @@ struct WindowFixture
     T *child(const char *name) const
     {
         return form->findChild<T *>(QString::fromLatin1(name));
+    }
+    // "读取页数" on the address, with the pause shortened, until the operation has ended.
+    void readPageCount(const QString &address)
+    {
+        form->setPageCountPause(10);
+        child<QLineEdit>("Edit5")->setText(address);
+        QTest::mouseClick(child<QPushButton>("BitBtn4"), Qt::LeftButton);
+        QTRY_VERIFY(!form->operationRunning());
+    }
+    // "开始统计", until the walk has ended.
+    void harvest()
+    {
+        QTest::mouseClick(child<QPushButton>("BitBtn2"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->operationRunning(), 30000);
     }
     QStringList logLines() const
     {
