@@ -675,7 +675,8 @@ void TForm1::clearAllReplies()
     if (!m_prompts.confirm(this, QStringLiteral("删除表中全部回复和保存的统计进度？")))
         return;
     m_walkStore.clearAll();
-    m_walk->forgetStoredReplies();
+    // Every thread starts again at page 1 with the labels of a fresh walk.
+    m_walk->reset();
     reloadReplies();
 }
 
@@ -833,12 +834,14 @@ void TForm1::showWalkProgress(const WalkProgress &progress)
 
 void TForm1::showWalkSummary(const WalkProgress &summary)
 {
-    m_walkStatus->setText(QStringLiteral("上次统计：%1 页，存入 %2 条，跳过已存 %3 条，%4 页没有回复  用时 %5")
-                              .arg(summary.pagesWalked)
-                              .arg(summary.stored)
-                              .arg(summary.skipped)
-                              .arg(summary.emptyPages)
-                              .arg(minutesAndSeconds(summary.elapsedMs)));
+    QString text = QStringLiteral("上次统计：%1 页，存入 %2 条，跳过已存 %3 条")
+                       .arg(summary.pagesWalked)
+                       .arg(summary.stored)
+                       .arg(summary.skipped);
+    if (summary.edited > 0)
+        text += QStringLiteral("(其中 %1 条被修改过)").arg(summary.edited);
+    text += QStringLiteral("，%1 页没有回复  用时 %2").arg(summary.emptyPages).arg(minutesAndSeconds(summary.elapsedMs));
+    m_walkStatus->setText(text);
     m_stopButton->setVisible(false);
     m_walkProgressBar->setVisible(false);
     m_stopAction->setEnabled(false);

@@ -69,6 +69,14 @@ QByteArray openingPoster(const QByteArray &page)
     return Gbk::trimmed(MarkerCut(bytesView(page), "<td><b>", 100, "</b>"));
 }
 
+QString pageTitle(const QByteArray &page)
+{
+    if (!page.contains("<title>"))
+        return {};
+    const QByteArray title = MarkerCut(bytesView(page), "<title>", 300, "</title>");
+    return Gbk::decode(Gbk::trimmed(title)).simplified();
+}
+
 QString pageCountCaption(const QByteArray &pageCountText)
 {
     return QStringLiteral("页数共") + Gbk::decode(pageCountText);

@@ -24,6 +24,8 @@ bool isArchivePage(const QByteArray &page);
 QByteArray pageCountText(const QByteArray &page);
 QByteArray openingPoster(const QByteArray &page);
 QString pageCountCaption(const QByteArray &pageCountText);
+// The text of the page's <title>, blanks folded; empty when there is none.
+QString pageTitle(const QByteArray &page);
 
 // The page total written in the page-count caption; throws "'<text>' is not a valid integer value".
 int pageTotal(const QString &caption);

@@ -4,13 +4,16 @@
 #include "forum/ForumPages.h"
 #include "forum/MarkerCut.h"
 #include "forum/ReplyScanner.h"
+#include "harvest/ReplyAlignment.h"
 #include "harvest/WalkHost.h"
 #include "store/ADODataSet.h"
 #include "store/DateTimeText.h"
+#include "store/ReplySchema.h"
 #include "store/ReplyStore.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 constexpr int retryDelaysSeconds[] = {5, 15, 45};
@@ -24,7 +27,22 @@ StoredReply storedForm(const PendingBytes &reply)
 }
 } // namespace
 
-// The scan of one page hands its replies here: each is recognised among the page's stored replies, or stored.
+namespace {
+QString userAndDate(const StoredReply &reply)
+{
+    return reply.user + QChar(0x1f) + reply.date;
+}
+
+QString wholeReply(const StoredReply &reply)
+{
+    return userAndDate(reply) + QChar(0x1f) + reply.content;
+}
+
+// A page total this much larger than the one known is no growth one walk could meet: it is reported, not walked.
+constexpr int largestPageJump = 1000;
+} // namespace
+
+// The scan of one page hands its replies here, in order; the page step aligns them with the stored ones.
 class ThreadWalk::PageSink : public ReplySink
 {
 public:
@@ -39,28 +57,16 @@ public:
     }
     void handOver() override
     {
-        ++m_handedOver;
-        const StoredReply form = storedForm(m_walk.m_pending);
-        const std::vector<StoredReply> &stored = m_walk.m_record->stored;
-        // Recognised in order; a stored reply passed over has vanished from the forum and stays stored.
-        size_t match = m_nextStored;
-        while (match < stored.size() && !(stored[match] == form))
-            ++match;
-        if (match < stored.size()) {
-            m_nextStored = match + 1;
-            ++m_walk.m_progress.skipped;
-        } else {
-            m_walk.storeReply(form);
-            m_nextStored = m_walk.m_record->stored.size();
-        }
+        const PendingBytes &pending = m_walk.m_pending;
+        // Without an open table the reply is stored the old way, which reports what is missing.
+        const StoredReply form = m_walk.m_replies.active() ? storedForm(pending) : StoredReply{};
+        scanned.push_back({form, pending, m_walk.m_floorNo, Gbk::trimmed(pending.name).isEmpty()});
         m_walk.m_pending = {};
     }
-    int handedOver() const { return m_handedOver; }
+    std::vector<ScannedReply> scanned;
 
 private:
     ThreadWalk &m_walk;
-    size_t m_nextStored = 0;
-    int m_handedOver = 0;
 };
 
 ThreadWalk::ThreadWalk(WalkHost &host, ADODataSet &replies, WalkStore &store, QObject *parent)
@@ -70,7 +76,15 @@ ThreadWalk::ThreadWalk(WalkHost &host, ADODataSet &replies, WalkStore &store, QO
 
 std::optional<SavedWalk> ThreadWalk::savedProgress()
 {
-    return m_store.load(m_thread);
+    return m_store.load(m_key);
+}
+
+void ThreadWalk::setThread(const QString &thread)
+{
+    m_thread = thread;
+    m_key = ::threadKey(thread);
+    m_knownLoaded = false;
+    m_perPage = 0;
 }
 
 void ThreadWalk::continueFrom(const SavedWalk &saved)
@@ -78,19 +92,20 @@ void ThreadWalk::continueFrom(const SavedWalk &saved)
     m_pageNo = saved.start.page;
     m_floorNo = saved.start.floorNo;
     m_pending = saved.start.pending;
-    m_record = PageRecord{saved.start, saved.pageReplies, true};
+    m_perPage = saved.perPage;
+    m_record = PageRecord{saved.start, true};
     m_host.showPending(m_pending);
 }
 
 void ThreadWalk::restartThread()
 {
-    m_store.restart(m_thread);
+    m_store.restart(m_key);
     reset();
 }
 
 void ThreadWalk::forgetThread()
 {
-    m_store.forget(m_thread);
+    m_store.forget(m_key);
 }
 
 void ThreadWalk::reset()
@@ -99,7 +114,42 @@ void ThreadWalk::reset()
     m_floorNo = -1;
     m_pending = {};
     m_record.reset();
+    m_knownLoaded = false;
+    m_perPage = 0;
     m_host.showPending(m_pending);
+}
+
+void ThreadWalk::loadKnownReplies()
+{
+    m_known.clear();
+    m_byText.clear();
+    m_byUserDate.clear();
+    m_lastFloorNo = std::numeric_limits<int>::min();
+    if (m_replies.active()) {
+        for (KnownReply &known : m_store.knownReplies(m_key))
+            remember(std::move(known));
+    }
+    m_knownLoaded = true;
+}
+
+void ThreadWalk::remember(KnownReply known)
+{
+    const int index = int(m_known.size());
+    m_byText[wholeReply(known.reply)].push_back(index);
+    m_byUserDate[userAndDate(known.reply)].push_back(index);
+    m_lastFloorNo = std::max(m_lastFloorNo, known.floorNo);
+    m_known.push_back(std::move(known));
+}
+
+int ThreadWalk::windowStart(int page) const
+{
+    // A page holds replies stored from it or from later pages (deletions move replies up); the page before
+    // is looked at too.
+    for (size_t i = 0; i < m_known.size(); ++i) {
+        if (m_known[i].page >= page - 1)
+            return int(i);
+    }
+    return int(m_known.size());
 }
 
 void ThreadWalk::setName(const QByteArray &name)
@@ -152,6 +202,10 @@ void ThreadWalk::run()
     m_cancel = CancelToken();
     m_progress = WalkProgress{};
     m_progress.page = m_pageNo;
+    m_numberingNoted = false;
+    // The records are read afresh: a restart, a clearing or another program may have changed them.
+    loadKnownReplies();
+    m_cursor = size_t(windowStart(m_pageNo));
     m_progress.total = readableTotal();
     m_clock.start();
     const auto done = qScopeGuard([this] {
@@ -179,45 +233,246 @@ void ThreadWalk::run()
 
 void ThreadWalk::walkPage()
 {
-    const int page = m_pageNo;
-    // A page walked again begins from the state it had when it was first begun.
-    if (m_record && m_record->start.page == page) {
-        m_floorNo = m_record->start.floorNo;
-        m_pending = m_record->start.pending;
-    } else {
-        m_record = PageRecord{PageStart{page, m_floorNo, m_pending}, {}, false};
+    for (;;) {
+        const int page = m_pageNo;
+        // A page walked again begins from the state it had when it was first begun.
+        if (m_record && m_record->start.page == page) {
+            m_floorNo = m_record->start.floorNo;
+            m_pending = m_record->start.pending;
+        } else {
+            m_record = PageRecord{PageStart{page, m_floorNo, m_pending}, false};
+        }
+        // The page may have been fetched while the one before was stored.
+        std::function<QByteArray()> fetchedAhead;
+        if (m_prefetch && m_prefetch->page == page) {
+            fetchedAhead = std::move(m_prefetch->collect);
+            m_prefetch.reset();
+        }
+        dropPrefetch();
+        QByteArray text;
+        try {
+            text = fetchWithRetry(ForumPages::pageAddress(m_thread, page), std::move(fetchedAhead));
+        } catch (const HttpError &error) {
+            // A thread that shrank: its last pages are gone.
+            if ((error.status() == 404 || error.status() == 410) && page > 1) {
+                const QByteArray first = fetchWithRetry(ForumPages::pageAddress(m_thread, 1));
+                int total = 0;
+                try {
+                    total = ForumPages::pageTotal(ForumPages::pageCountCaption(ForumPages::pageCountText(first)));
+                } catch (const AppError &) {
+                }
+                if (ForumPages::isArchivePage(first) && moveBackFrom(page, total))
+                    continue;
+            }
+            throw;
+        }
+        // The next page travels while this one is scanned and stored; what it brings counts only when the
+        // finishing step goes on to it, in the same order as ever.
+        const int knownTotal = readableTotal();
+        if (page < knownTotal)
+            prefetch(page + 1);
+        if (!ForumPages::isArchivePage(text))
+            throw NotAnArchivePage(page);
+        // A page past the end that the forum answers with another page: its own count says so.
+        int shownTotal = 0;
+        try {
+            shownTotal = ForumPages::pageTotal(ForumPages::pageCountCaption(ForumPages::pageCountText(text)));
+        } catch (const AppError &) {
+        }
+        if (shownTotal > 0 && shownTotal < page && moveBackFrom(page, shownTotal))
+            continue;
+        const std::vector<std::string_view> lines = splitPageLines(bytesView(text));
+        m_host.log(QStringLiteral("正在统计第%1页").arg(page));
+        takeNewerPageTotal(text);
+        if (page >= knownTotal && page < readableTotal())
+            prefetch(page + 1); // the thread grew past the page count read before
+        if (page == 1 && m_replies.active()) {
+            if (const QString title = ForumPages::pageTitle(text); !title.isEmpty()) {
+                m_store.savePageStart(m_key, m_record->start);
+                m_record->startSaved = true;
+                m_store.saveTitle(m_key, title);
+            }
+        }
+        PageSink sink(*this);
+        const bool lastPage = page >= readableTotal();
+        try {
+            scanReplies(lines, sink);
+        } catch (...) {
+            // What the page yielded before the error is stored; the page is walked again on resume.
+            takePage(page, sink.scanned, true);
+            m_host.showPending(m_pending);
+            throw;
+        }
+        if (!takePage(page, sink.scanned, lastPage)) {
+            // The forum served an earlier page again: the thread ends before this page.
+            m_host.log(QStringLiteral("第%1页只有前面页上已存的回复，帖子到第%2页为止").arg(page).arg(page - 1));
+            m_pageNo = page - 1;
+            m_record.reset();
+            m_host.setPageCountCaption(ForumPages::pageCountCaption(
+                QByteArray("(  ") + QByteArray::number(page - 1) + QByteArray(" total)")));
+            m_progress.total = page - 1;
+            dropPrefetch();
+            m_host.showPending(m_pending);
+            return;
+        }
+        saveStartIfNeeded();
+        ++m_progress.pagesWalked;
+        if (sink.scanned.empty()) {
+            ++m_progress.emptyPages;
+            const int total = readableTotal();
+            if (total > 0 && page < total)
+                m_host.log(QStringLiteral("第%1页没有找到回复").arg(page));
+        }
+        m_host.showPending(m_pending);
+        return;
     }
-    // The page may have been fetched while the one before was stored.
-    std::function<QByteArray()> fetchedAhead;
-    if (m_prefetch && m_prefetch->page == page) {
-        fetchedAhead = std::move(m_prefetch->collect);
-        m_prefetch.reset();
-    }
+}
+
+bool ThreadWalk::moveBackFrom(int page, int newTotal)
+{
+    if (newTotal <= 0 || newTotal >= page)
+        return false;
     dropPrefetch();
-    const QByteArray text = fetchWithRetry(ForumPages::pageAddress(m_thread, page), std::move(fetchedAhead));
-    // The next page travels while this one is scanned and stored; what it brings counts only when the
-    // finishing step goes on to it, in the same order as ever.
-    const int knownTotal = readableTotal();
-    if (page < knownTotal)
-        prefetch(page + 1);
-    if (!ForumPages::isArchivePage(text))
-        throw NotAnArchivePage(page);
-    const std::vector<std::string_view> lines = splitPageLines(bytesView(text));
-    m_host.log(QStringLiteral("正在统计第%1页").arg(page));
-    takeNewerPageTotal(text);
-    if (page >= knownTotal && page < readableTotal())
-        prefetch(page + 1); // the thread grew past the page count read before
-    PageSink sink(*this);
-    scanReplies(lines, sink);
-    saveStartIfNeeded();
-    ++m_progress.pagesWalked;
-    if (sink.handedOver() == 0) {
-        ++m_progress.emptyPages;
-        const int total = readableTotal();
-        if (total > 0 && page < total)
-            m_host.log(QStringLiteral("第%1页没有找到回复").arg(page));
+    m_host.log(QStringLiteral("帖子现在只有%1页，从第%1页接着统计").arg(newTotal));
+    m_host.setPageCountCaption(ForumPages::pageCountCaption(QByteArray("(  ") + QByteArray::number(newTotal)
+                                                            + QByteArray(" total)")));
+    m_progress.total = newTotal;
+    m_pageNo = newTotal;
+    m_record.reset();
+    m_pending = {};
+    if (m_lastFloorNo != std::numeric_limits<int>::min())
+        m_floorNo = m_lastFloorNo;
+    m_cursor = std::min(m_cursor, size_t(windowStart(newTotal)));
+    return true;
+}
+
+bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bool lastPage)
+{
+    if (!m_replies.active()) {
+        // No table: storing reports why, as it always has.
+        for (const ScannedReply &reply : scanned)
+            appendReply(m_replies, reply.counter, reply.bytes.name, reply.bytes.content, reply.bytes.date);
+        return true;
     }
-    m_host.showPending(m_pending);
+    const int count = int(scanned.size());
+    if (!m_knownLoaded)
+        loadKnownReplies();
+    // A forum that serves its last page for any page past the end: every reply is one stored from an
+    // earlier page.
+    if (page > 1 && count > 0) {
+        bool allEarlier = true;
+        for (const ScannedReply &reply : scanned) {
+            const auto found = m_byText.constFind(wholeReply(reply.form));
+            const bool earlier = found != m_byText.cend()
+                && std::any_of(found->begin(), found->end(), [&](int i) { return m_known[size_t(i)].page < page; })
+                && std::none_of(found->begin(), found->end(), [&](int i) { return m_known[size_t(i)].page >= page; });
+            if (!earlier) {
+                allEarlier = false;
+                break;
+            }
+        }
+        if (allEarlier)
+            return false;
+    }
+    // Replies on a full page: the forum's floor of a reply follows from its page and place.
+    if (!lastPage && count > 0 && m_perPage == 0) {
+        m_perPage = count;
+        m_store.savePageStart(m_key, m_record->start);
+        m_record->startSaved = true;
+        m_store.savePerPage(m_key, m_perPage);
+    }
+    auto positionOf = [&](int i) { return page == 1 ? i : m_perPage > 0 ? (page - 1) * m_perPage + i : -1; };
+    // A stored reply keeps its floor or moves up (deletions before it), never down.
+    auto fits = [&](int i, int k) {
+        const int now = positionOf(i);
+        return now < 0 || m_known[size_t(k)].position < 0 || m_known[size_t(k)].position >= now;
+    };
+
+    // First the replies seen as they were stored, then, between those, replies whose text changed.
+    std::vector<std::vector<int>> candidates(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto found = m_byText.constFind(wholeReply(scanned[size_t(i)].form));
+        if (found == m_byText.cend())
+            continue;
+        for (auto it = std::lower_bound(found->begin(), found->end(), int(m_cursor)); it != found->end(); ++it) {
+            if (fits(i, *it))
+                candidates[size_t(i)].push_back(*it);
+        }
+    }
+    std::vector<int> match = alignInOrder(candidates);
+    std::vector<bool> edited(size_t(count), false);
+    for (int i = 0; i < count;) {
+        if (match[size_t(i)] >= 0) {
+            ++i;
+            continue;
+        }
+        int gapEnd = i;
+        while (gapEnd < count && match[size_t(gapEnd)] < 0)
+            ++gapEnd;
+        const int low = i > 0 ? match[size_t(i - 1)] + 1 : int(m_cursor);
+        const int high = gapEnd < count ? match[size_t(gapEnd)] : int(m_known.size());
+        std::vector<std::vector<int>> gapCandidates(size_t(gapEnd - i));
+        for (int g = i; g < gapEnd; ++g) {
+            const auto found = m_byUserDate.constFind(userAndDate(scanned[size_t(g)].form));
+            if (found == m_byUserDate.cend())
+                continue;
+            for (auto it = std::lower_bound(found->begin(), found->end(), low); it != found->end() && *it < high; ++it) {
+                if (fits(g, *it))
+                    gapCandidates[size_t(g - i)].push_back(*it);
+            }
+        }
+        const std::vector<int> gapMatch = alignInOrder(gapCandidates);
+        for (int g = i; g < gapEnd; ++g) {
+            if (gapMatch[size_t(g - i)] >= 0) {
+                match[size_t(g)] = gapMatch[size_t(g - i)];
+                edited[size_t(g)] = true;
+            }
+        }
+        i = gapEnd;
+    }
+
+    // Labels: a recognised reply keeps its own; a new one is numbered on from the thread's last label.
+    int label = m_record->start.floorNo;
+    int counter = m_record->start.floorNo;
+    int editedHere = 0;
+    bool storedHere = false;
+    int lastMatched = -1;
+    for (int i = 0; i < count; ++i) {
+        const ScannedReply &reply = scanned[size_t(i)];
+        label += reply.counter - counter;
+        counter = reply.counter;
+        const int k = match[size_t(i)];
+        if (k >= 0) {
+            const KnownReply &known = m_known[size_t(k)];
+            label = known.floorNo;
+            lastMatched = k;
+            ++m_progress.skipped;
+            const int now = positionOf(i);
+            if (!m_numberingNoted && now >= 0 && known.position > now) {
+                m_numberingNoted = true;
+                m_host.log(QStringLiteral("第%1页：论坛上前面有回复被删除，楼层号前移了；表中的标签不变，新回复接着最后的标签编号")
+                               .arg(page));
+            }
+            if (edited[size_t(i)] && m_store.recordEdit(known.id, reply.form.content))
+                ++editedHere;
+            continue;
+        }
+        if (!reply.blankName && m_lastFloorNo != std::numeric_limits<int>::min())
+            label = std::max(label, m_lastFloorNo + 1);
+        storeReply(reply, label, page, positionOf(i));
+        storedHere = true;
+    }
+    // The counter goes on from the last label given.
+    m_floorNo += label - counter;
+    if (storedHere)
+        m_cursor = m_known.size();
+    else if (lastMatched >= 0)
+        m_cursor = std::max(m_cursor, size_t(lastMatched) + 1);
+    if (editedHere > 0) {
+        m_progress.edited += editedHere;
+        m_host.log(QStringLiteral("第%1页有 %2 条回复被修改过，原文保留").arg(page).arg(editedHere));
+    }
+    return true;
 }
 
 bool ThreadWalk::finishPage()
@@ -253,6 +508,13 @@ void ThreadWalk::takeNewerPageTotal(const QByteArray &page)
         return;
     }
     const int known = readableTotal();
+    if (known > 0 && newer - known > largestPageJump) {
+        m_host.log(QStringLiteral("第%1页显示共 %2 页，比先前读到的 %3 页多出太多，没有按它统计")
+                       .arg(m_pageNo)
+                       .arg(newer)
+                       .arg(known));
+        return;
+    }
     if (known > 0 && newer > known) {
         m_host.setPageCountCaption(caption);
         m_progress.total = newer;
@@ -297,24 +559,30 @@ void ThreadWalk::paceWait()
     m_host.wait(milliseconds / m_waitDivisor, m_cancel);
 }
 
-void ThreadWalk::storeReply(const StoredReply &form)
+void ThreadWalk::storeReply(const ScannedReply &scanned, int floorNo, int page, int position)
 {
-    // Without an open table the reply fails to store as it always has; progress needs the table too.
-    if (!m_replies.active()) {
-        appendReply(m_replies, m_floorNo, m_pending.name, m_pending.content, m_pending.date);
-        return;
-    }
+    KnownReply known;
+    known.page = page;
+    known.position = position;
+    known.floorNo = floorNo;
+    known.reply = scanned.form;
+    // The row shows in the grid only once its transaction holds: a failed link or commit leaves neither
+    // the file nor the grid with it.
     m_store.begin();
     try {
-        appendReplyValues(m_replies, m_floorNo, form.user, form.content, form.date);
-        m_store.recordReply(m_thread, m_record->start, !m_record->startSaved, m_replies.lastInsertRowId());
+        appendReplyValues(m_replies, floorNo, known.reply.user, known.reply.content, known.reply.date, true);
+        known.rowId = m_replies.lastInsertRowId();
+        known.id = m_store.recordReply(m_key, m_record->start, !m_record->startSaved, known,
+                                       ReplySchema::floorLabel(floorNo));
         m_store.commit();
     } catch (...) {
         m_store.rollback();
+        m_replies.dropHeld();
         throw;
     }
+    m_replies.showHeld();
     m_record->startSaved = true;
-    m_record->stored.push_back(form);
+    remember(std::move(known));
     ++m_progress.stored;
 }
 
@@ -322,7 +590,7 @@ void ThreadWalk::saveStartIfNeeded()
 {
     if (m_record->startSaved || !m_replies.active())
         return;
-    m_store.savePageStart(m_thread, m_record->start);
+    m_store.savePageStart(m_key, m_record->start);
     m_record->startSaved = true;
 }
 

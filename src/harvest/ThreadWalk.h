@@ -6,9 +6,12 @@
 #include "store/WalkStore.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <vector>
 
 class ADODataSet;
 class WalkHost;
@@ -19,6 +22,7 @@ struct WalkProgress
     int total = 0;       // 0 while the page total does not read
     int stored = 0;      // replies stored by this walk
     int skipped = 0;     // replies recognised as stored before and left alone
+    int edited = 0;      // of those, replies whose text changed on the forum since (the first text stays)
     int pagesWalked = 0;
     int emptyPages = 0;  // pages that yielded no reply
     qint64 elapsedMs = 0;
@@ -28,9 +32,11 @@ struct WalkProgress
 Q_DECLARE_METATYPE(WalkProgress)
 
 // The walk over a thread's pages: the page step, the finishing step, the floor counter and the pending
-// reply, progress, stop, and resuming without storing a reply twice. A page walked again (a resume, a
-// second start, a continuation in a later run) begins from the state it had when it was first begun, and
-// the replies already stored from it are recognised (same user name, content and date, in order) and skipped.
+// reply, progress, stop, and resuming without storing a reply twice. Each page's replies are aligned with
+// the replies stored for the thread before (in order, by user name and date, the text compared after), so
+// that growth, deletions on any page, edits and double posts leave every reply stored exactly once; a reply
+// whose text changed keeps its row and the new text is recorded as an edit. New replies are numbered on
+// from the thread's last stored label.
 class ThreadWalk : public QObject
 {
     Q_OBJECT
@@ -42,10 +48,12 @@ public:
     int pageNo() const { return m_pageNo; }
     const PendingBytes &pending() const { return m_pending; }
     const QString &thread() const { return m_thread; }
+    // The thread's key in the walk's records (threadKey of the address).
+    const QString &threadKey() const { return m_key; }
     bool running() const { return m_running; }
 
     // The thread whose page count was read; its saved progress, if any.
-    void setThread(const QString &thread) { m_thread = thread; }
+    void setThread(const QString &thread);
     std::optional<SavedWalk> savedProgress();
     // Goes on where the saved walk left: its page, begun from its saved start.
     void continueFrom(const SavedWalk &saved);
@@ -55,8 +63,6 @@ public:
     void forgetThread();
     // Page 1, floor -1, nothing pending: as at start-up.
     void reset();
-    // After every reply was deleted: nothing stored is left to recognise.
-    void forgetStoredReplies() { m_record.reset(); }
 
     void setPace(PagePace pace) { m_pace = pace; }
     void setRetryOnError(bool on) { m_retryOnError = on; }
@@ -79,8 +85,15 @@ private:
     struct PageRecord
     {
         PageStart start;
-        std::vector<StoredReply> stored; // replies stored from the page, in order
         bool startSaved = false;
+    };
+    // A complete reply as the scan handed it over.
+    struct ScannedReply
+    {
+        StoredReply form;
+        PendingBytes bytes;
+        int counter;     // the floor counter when it was handed over
+        bool blankName;
     };
 
     struct Prefetch
@@ -91,6 +104,15 @@ private:
     };
 
     void walkPage();
+    // Aligns the page's replies with the stored ones and stores what is new; false when the page holds
+    // only replies stored from earlier pages (a forum that serves its last page for any page past the end).
+    bool takePage(int page, const std::vector<ScannedReply> &scanned, bool lastPage);
+    // A page past the thread's end: the total is read again and the walk goes on at the last page there is.
+    // False when the thread did not shrink below the page.
+    bool moveBackFrom(int page, int newTotal);
+    int windowStart(int page) const;
+    void loadKnownReplies();
+    void remember(KnownReply known);
     bool finishPage();
     QByteArray fetchWithRetry(const QByteArray &address, std::function<QByteArray()> firstTry = {});
     void prefetch(int page);
@@ -99,7 +121,7 @@ private:
     void paceWait();
     void takeNewerPageTotal(const QByteArray &page);
     int readableTotal() const;
-    void storeReply(const StoredReply &form);
+    void storeReply(const ScannedReply &scanned, int floorNo, int page, int position);
     void saveStartIfNeeded();
     void setName(const QByteArray &name);
     void emitProgress();
@@ -108,6 +130,15 @@ private:
     ADODataSet &m_replies;
     WalkStore &m_store;
     QString m_thread;
+    QString m_key;
+    std::vector<KnownReply> m_known; // every reply stored for the thread, in the order stored
+    bool m_knownLoaded = false;
+    QHash<QString, std::vector<int>> m_byText;     // user, date and content -> indices into m_known
+    QHash<QString, std::vector<int>> m_byUserDate; // user and date -> indices into m_known
+    int m_lastFloorNo = std::numeric_limits<int>::min(); // the highest label number stored for the thread
+    size_t m_cursor = 0;             // stored replies before this one are behind the walk
+    int m_perPage = 0;               // replies on a full page; 0 while unknown
+    bool m_numberingNoted = false;
     int m_floorNo = -1;
     int m_pageNo = 1;
     PendingBytes m_pending;

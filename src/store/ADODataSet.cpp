@@ -94,6 +94,7 @@ void ADODataSet::close()
         return;
     beginResetModel();
     m_pending.reset();
+    m_held.reset();
     m_insert.reset();
     m_insertFields.clear();
     m_sort.clear();
@@ -254,6 +255,11 @@ void ADODataSet::cancel()
     m_pending.reset();
 }
 
+void ADODataSet::dropHeld()
+{
+    m_held.reset();
+}
+
 QString ADODataSet::baseTable() const
 {
     for (const Column &column : m_columns) {
@@ -263,9 +269,10 @@ QString ADODataSet::baseTable() const
     return {};
 }
 
-void ADODataSet::post()
+void ADODataSet::post(PostMode mode)
 {
     checkActive();
+    m_held.reset();
     if (!m_pending)
         return;
     const QString table = baseTable();
@@ -301,14 +308,32 @@ void ADODataSet::post()
     sqlite3_clear_bindings(insert);
     if (status != SQLITE_DONE)
         throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (mode == PostMode::Held) {
+        m_held = std::move(m_pending->values);
+        m_pending.reset();
+        return;
+    }
+    showRow(m_pending->values);
+    m_pending.reset();
+}
 
+void ADODataSet::showRow(const std::vector<std::optional<QByteArray>> &values)
+{
     const int row = recordCount();
     beginInsertRows({}, row, row);
     m_order.push_back(m_rows.rowCount());
-    m_rows.appendRow(m_pending->values);
-    m_pending.reset();
+    m_rows.appendRow(values);
     endInsertRows();
     setCurrent(row, false);
+}
+
+void ADODataSet::showHeld()
+{
+    if (!m_held)
+        return;
+    const auto values = std::move(*m_held);
+    m_held.reset();
+    showRow(values);
 }
 
 qint64 ADODataSet::lastInsertRowId() const

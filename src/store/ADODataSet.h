@@ -40,8 +40,12 @@ public:
     // A new, unposted record that will go at the end of the rows.
     void append();
     bool hasUnpostedRecord() const { return m_pending.has_value(); }
-    // Writes the unposted record to the table; on failure it stays unposted.
-    void post();
+    // Writes the unposted record to the table; on failure it stays unposted. A held record is written but
+    // not shown among the rows until showHeld(): a caller whose transaction may still roll back holds it.
+    enum class PostMode { Show, Held };
+    void post(PostMode mode = PostMode::Show);
+    void showHeld();
+    void dropHeld();
     // Drops the unposted record unwritten.
     void cancel();
     // Removes the current row from the table; an error when no row of the table holds its values any more
@@ -108,6 +112,7 @@ private:
     // The connection's SQLite handle; an error when it is not open.
     sqlite3 *database() const;
     void readRows();
+    void showRow(const std::vector<std::optional<QByteArray>> &values);
     void clearRows();
     int positionOf(quint32 physicalRow) const;
     QString baseTable() const;
@@ -122,6 +127,7 @@ private:
     RowStore m_rows;
     std::vector<quint32> m_order;
     std::optional<Pending> m_pending;
+    std::optional<std::vector<std::optional<QByteArray>>> m_held; // written, shown once its commit holds
     std::unique_ptr<sqlite3_stmt, StatementCloser> m_insert; // reused while the same fields are set
     std::vector<char> m_insertFields; // the fields m_insert writes
 };

@@ -22,7 +22,7 @@ void appendReply(ADODataSet &dataSet, int floorNo, const QByteArray &name, const
 }
 
 void appendReplyValues(ADODataSet &dataSet, int floorNo, const QString &user, const QString &content,
-                       const QString &storedDate)
+                       const QString &storedDate, bool held)
 {
     dataSet.append();
     try {
@@ -30,7 +30,7 @@ void appendReplyValues(ADODataSet &dataSet, int floorNo, const QString &user, co
         dataSet.fieldByName(ReplySchema::userColumn).setAsString(user);
         dataSet.fieldByName(ReplySchema::contentColumn).setAsString(content);
         dataSet.fieldByName(ReplySchema::dateColumn).setAsString(storedDate);
-        dataSet.post();
+        dataSet.post(held ? ADODataSet::PostMode::Held : ADODataSet::PostMode::Show);
     } catch (...) {
         dataSet.cancel();
         throw;

@@ -11,6 +11,7 @@ class ADODataSet;
 void appendReply(ADODataSet &dataSet, int floorNo, const QByteArray &name, const QByteArray &content,
                  const QByteArray &dateText);
 
-// The same for a reply already in the table's form (the date as "YYYY-MM-DD HH:MM:SS").
+// The same for a reply already in the table's form (the date as "YYYY-MM-DD HH:MM:SS"); held: written but
+// not shown until the data set's showHeld().
 void appendReplyValues(ADODataSet &dataSet, int floorNo, const QString &user, const QString &content,
-                       const QString &storedDate);
+                       const QString &storedDate, bool held = false);

@@ -2,6 +2,10 @@
 
 #include "common/AppError.h"
 #include "store/ADOConnection.h"
+#include "store/ReplySchema.h"
+
+#include <QDateTime>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -83,7 +87,56 @@ void inTransaction(sqlite3 *db, Work work)
     }
 }
 
+bool columnExists(sqlite3 *db, const char *table, const char *column)
+{
+    const Statement info = prepare(db, (QByteArray("PRAGMA table_info(") + table + ")").constData());
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1)), column) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool tableExists(sqlite3 *db, const char *table)
+{
+    const Statement find = prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    sqlite3_bind_text(find.get(), 1, table, -1, SQLITE_STATIC);
+    return sqlite3_step(find.get()) == SQLITE_ROW && sqlite3_column_int(find.get(), 0) == 1;
+}
+
+// A record holds a row of `data` (d) only while the row has the values recorded (r): a deleted row's rowid
+// taken by another row, or rowids renumbered by a VACUUM, never make a record name another reply.
+const char *const rowStillHeld = "d.rowid = r.reply_rowid AND d.\"楼层\" IS r.label AND d.\"用户名\" IS r.user "
+                                 "AND d.\"回复内容\" IS r.content AND d.\"回复日期\" IS r.date";
+
+QByteArray withHeldCondition(const char *sql)
+{
+    return QByteArray(sql).replace("%HELD%", rowStillHeld);
+}
+
 } // namespace
+
+QString threadKey(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    const qsizetype schemeEnd = trimmed.indexOf(QStringLiteral("://"));
+    if (schemeEnd <= 0)
+        return trimmed;
+    const qsizetype pathStart = trimmed.indexOf(u'/', schemeEnd + 3);
+    const QString scheme = trimmed.left(schemeEnd).toLower();
+    QString authority = trimmed.mid(schemeEnd + 3, pathStart < 0 ? -1 : pathStart - schemeEnd - 3).toLower();
+    const QString rest = pathStart < 0 ? QString() : trimmed.mid(pathStart);
+    // A port is what follows the last colon after the host (an IPv6 host is bracketed).
+    const qsizetype colon = authority.lastIndexOf(u':');
+    if (colon > authority.lastIndexOf(u']') && colon >= 0) {
+        const QString port = authority.mid(colon + 1);
+        if ((scheme == QLatin1String("http") && port == QLatin1String("80"))
+            || (scheme == QLatin1String("https") && port == QLatin1String("443")) || port.isEmpty())
+            authority.truncate(colon);
+    }
+    return scheme + QStringLiteral("://") + authority + rest;
+}
+
 
 struct WalkStore::KeptStatement
 {
@@ -115,7 +168,12 @@ sqlite3_stmt *WalkStore::kept(KeptStatement &slot, const char *sql)
 void WalkStore::writeStart(const QString &thread, const PageStart &start)
 {
     sqlite3 *db = databaseOf(m_connection);
-    sqlite3_stmt *save = kept(*m_saveStart, "INSERT OR REPLACE INTO vantorel_walk VALUES (?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt *save = kept(*m_saveStart,
+                              "INSERT INTO vantorel_walk (thread, page, floor_no, pending_name, pending_content, "
+                              "pending_date) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(thread) DO UPDATE SET "
+                              "page = excluded.page, floor_no = excluded.floor_no, pending_name = "
+                              "excluded.pending_name, pending_content = excluded.pending_content, pending_date = "
+                              "excluded.pending_date");
     bindText(save, 1, thread);
     sqlite3_bind_int(save, 2, start.page);
     sqlite3_bind_int(save, 3, start.floorNo);
@@ -130,9 +188,8 @@ bool WalkStore::tablesExist()
     if (m_tablesMade)
         return true;
     sqlite3 *db = databaseOf(m_connection);
-    const Statement find =
-        prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'vantorel_walk_rows'");
-    m_tablesMade = sqlite3_step(find.get()) == SQLITE_ROW && sqlite3_column_int(find.get(), 0) == 1;
+    m_tablesMade = tableExists(db, "vantorel_replies") && tableExists(db, "vantorel_edits")
+        && tableExists(db, "vantorel_walk") && columnExists(db, "vantorel_walk", "per_page");
     return m_tablesMade;
 }
 
@@ -144,10 +201,27 @@ void WalkStore::ensureTables()
     inTransaction(db, [&] {
         exec(db, "CREATE TABLE IF NOT EXISTS vantorel_walk (thread TEXT PRIMARY KEY, page INTEGER NOT NULL, "
                  "floor_no INTEGER NOT NULL, pending_name BLOB, pending_content BLOB, pending_date BLOB)");
-        exec(db, "CREATE TABLE IF NOT EXISTS vantorel_walk_rows (thread TEXT NOT NULL, page INTEGER NOT NULL, "
-                 "reply_rowid INTEGER NOT NULL)");
-        // No index: it would cost a page more in every reply's commit, and the rows are looked up only
-        // when a thread's page count is read.
+        if (!columnExists(db, "vantorel_walk", "per_page")) {
+            exec(db, "ALTER TABLE vantorel_walk ADD COLUMN per_page INTEGER NOT NULL DEFAULT 0");
+            exec(db, "ALTER TABLE vantorel_walk ADD COLUMN title TEXT");
+        }
+        // The values are kept beside the rowid so that a record can tell its own row from another; no index
+        // on reply_rowid: it would cost a page more in every reply's commit.
+        exec(db, "CREATE TABLE IF NOT EXISTS vantorel_replies (id INTEGER PRIMARY KEY, thread TEXT NOT NULL, "
+                 "page INTEGER NOT NULL, position INTEGER, floor_no INTEGER NOT NULL, label TEXT, user TEXT, "
+                 "content TEXT, date TEXT, reply_rowid INTEGER NOT NULL)");
+        exec(db, "CREATE INDEX IF NOT EXISTS vantorel_replies_thread ON vantorel_replies (thread, id)");
+        exec(db, "CREATE TABLE IF NOT EXISTS vantorel_edits (reply INTEGER NOT NULL, new_content TEXT, "
+                 "seen TEXT NOT NULL)");
+        // Links kept by earlier versions: rowids only, taken over with the values their rows hold now.
+        if (tableExists(db, "vantorel_walk_rows")) {
+            exec(db, "INSERT INTO vantorel_replies (thread, page, position, floor_no, label, user, content, "
+                     "date, reply_rowid) SELECT w.thread, w.page, NULL, CASE WHEN d.\"楼层\" = '楼主' THEN 0 "
+                     "ELSE CAST(d.\"楼层\" AS INTEGER) END, d.\"楼层\", d.\"用户名\", d.\"回复内容\", "
+                     "d.\"回复日期\", w.reply_rowid FROM vantorel_walk_rows w JOIN data d ON d.rowid = "
+                     "w.reply_rowid ORDER BY w.rowid");
+            exec(db, "DROP TABLE vantorel_walk_rows");
+        }
     });
     m_tablesMade = true;
 }
@@ -157,8 +231,8 @@ std::optional<SavedWalk> WalkStore::load(const QString &thread)
     if (!tablesExist())
         return std::nullopt;
     sqlite3 *db = databaseOf(m_connection);
-    const Statement progress = prepare(db, "SELECT page, floor_no, pending_name, pending_content, pending_date "
-                                           "FROM vantorel_walk WHERE thread = ?");
+    const Statement progress = prepare(db, "SELECT page, floor_no, pending_name, pending_content, pending_date, "
+                                           "per_page, title FROM vantorel_walk WHERE thread = ?");
     bindText(progress.get(), 1, thread);
     if (sqlite3_step(progress.get()) != SQLITE_ROW)
         return std::nullopt;
@@ -166,24 +240,41 @@ std::optional<SavedWalk> WalkStore::load(const QString &thread)
     saved.start.page = sqlite3_column_int(progress.get(), 0);
     saved.start.floorNo = sqlite3_column_int(progress.get(), 1);
     saved.start.pending = {blobAt(progress.get(), 2), blobAt(progress.get(), 3), blobAt(progress.get(), 4)};
+    saved.perPage = sqlite3_column_int(progress.get(), 5);
+    saved.title = textAt(progress.get(), 6);
 
-    const Statement present = prepare(db, "SELECT count(*) FROM vantorel_walk_rows w JOIN data d "
-                                          "ON d.rowid = w.reply_rowid WHERE w.thread = ?");
+    const Statement present =
+        prepare(db, withHeldCondition("SELECT count(*) FROM vantorel_replies r JOIN data d ON %HELD% "
+                                      "WHERE r.thread = ?"));
     bindText(present.get(), 1, thread);
     if (sqlite3_step(present.get()) == SQLITE_ROW)
         saved.rowsPresent = sqlite3_column_int64(present.get(), 0);
+    return saved;
+}
 
-    const Statement rows =
-        prepare(db, "SELECT d.\"用户名\", d.\"回复内容\", d.\"回复日期\" FROM vantorel_walk_rows w JOIN data d "
-                    "ON d.rowid = w.reply_rowid WHERE w.thread = ? AND w.page = ? ORDER BY w.rowid");
+std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
+{
+    std::vector<KnownReply> known;
+    if (!tablesExist())
+        return known;
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement rows = prepare(db, "SELECT id, page, position, floor_no, user, content, date, reply_rowid "
+                                       "FROM vantorel_replies WHERE thread = ? ORDER BY id");
     bindText(rows.get(), 1, thread);
-    sqlite3_bind_int(rows.get(), 2, saved.start.page);
     int status;
-    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW)
-        saved.pageReplies.push_back({textAt(rows.get(), 0), textAt(rows.get(), 1), textAt(rows.get(), 2)});
+    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        KnownReply reply;
+        reply.id = sqlite3_column_int64(rows.get(), 0);
+        reply.page = sqlite3_column_int(rows.get(), 1);
+        reply.position = sqlite3_column_type(rows.get(), 2) == SQLITE_NULL ? -1 : sqlite3_column_int(rows.get(), 2);
+        reply.floorNo = sqlite3_column_int(rows.get(), 3);
+        reply.reply = {textAt(rows.get(), 4), textAt(rows.get(), 5), textAt(rows.get(), 6)};
+        reply.rowId = sqlite3_column_int64(rows.get(), 7);
+        known.push_back(std::move(reply));
+    }
     if (status != SQLITE_DONE)
         fail(db);
-    return saved;
+    return known;
 }
 
 void WalkStore::begin()
@@ -192,16 +283,26 @@ void WalkStore::begin()
     stepToEnd(databaseOf(m_connection), kept(*m_begin, "BEGIN IMMEDIATE"));
 }
 
-void WalkStore::recordReply(const QString &thread, const PageStart &start, bool saveStart, qint64 replyRowId)
+qint64 WalkStore::recordReply(const QString &thread, const PageStart &start, bool saveStart, const KnownReply &reply,
+                              const QString &label)
 {
     sqlite3 *db = databaseOf(m_connection);
     if (saveStart)
         writeStart(thread, start);
-    sqlite3_stmt *link = kept(*m_link, "INSERT INTO vantorel_walk_rows VALUES (?, ?, ?)");
+    sqlite3_stmt *link = kept(*m_link, "INSERT INTO vantorel_replies (thread, page, position, floor_no, label, "
+                                       "user, content, date, reply_rowid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     bindText(link, 1, thread);
-    sqlite3_bind_int(link, 2, start.page);
-    sqlite3_bind_int64(link, 3, replyRowId);
+    sqlite3_bind_int(link, 2, reply.page);
+    if (reply.position >= 0)
+        sqlite3_bind_int(link, 3, reply.position);
+    sqlite3_bind_int(link, 4, reply.floorNo);
+    bindText(link, 5, label);
+    bindText(link, 6, reply.reply.user);
+    bindText(link, 7, reply.reply.content);
+    bindText(link, 8, reply.reply.date);
+    sqlite3_bind_int64(link, 9, reply.rowId);
     stepToEnd(db, link);
+    return sqlite3_last_insert_rowid(db);
 }
 
 void WalkStore::commit()
@@ -220,18 +321,96 @@ void WalkStore::savePageStart(const QString &thread, const PageStart &start)
     writeStart(thread, start);
 }
 
+void WalkStore::savePerPage(const QString &thread, int perPage)
+{
+    ensureTables();
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement save = prepare(db, "UPDATE vantorel_walk SET per_page = ? WHERE thread = ?");
+    sqlite3_bind_int(save.get(), 1, perPage);
+    bindText(save.get(), 2, thread);
+    stepToEnd(db, save.get());
+}
+
+void WalkStore::saveTitle(const QString &thread, const QString &title)
+{
+    ensureTables();
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement save = prepare(db, "UPDATE vantorel_walk SET title = ? WHERE thread = ?");
+    bindText(save.get(), 1, title);
+    bindText(save.get(), 2, thread);
+    stepToEnd(db, save.get());
+}
+
+bool WalkStore::recordEdit(qint64 replyId, const QString &newText)
+{
+    ensureTables();
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement last = prepare(db, "SELECT new_content FROM vantorel_edits WHERE reply = ? ORDER BY rowid DESC "
+                                       "LIMIT 1");
+    sqlite3_bind_int64(last.get(), 1, replyId);
+    if (sqlite3_step(last.get()) == SQLITE_ROW && textAt(last.get(), 0) == newText)
+        return false;
+    const Statement save = prepare(db, "INSERT INTO vantorel_edits (reply, new_content, seen) VALUES (?, ?, ?)");
+    sqlite3_bind_int64(save.get(), 1, replyId);
+    bindText(save.get(), 2, newText);
+    bindText(save.get(), 3, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    stepToEnd(db, save.get());
+    return true;
+}
+
+std::vector<ReplyEdit> WalkStore::edits(const QString &thread)
+{
+    std::vector<ReplyEdit> found;
+    if (!tablesExist())
+        return found;
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement rows = prepare(db, "SELECT r.thread, r.floor_no, r.position, r.user, r.content, e.new_content, "
+                                       "e.seen FROM vantorel_edits e JOIN vantorel_replies r ON r.id = e.reply "
+                                       "WHERE ?1 = '' OR r.thread = ?1 ORDER BY r.thread, r.id, e.rowid");
+    bindText(rows.get(), 1, thread);
+    int status;
+    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        ReplyEdit edit;
+        edit.thread = textAt(rows.get(), 0);
+        edit.floorNo = sqlite3_column_int(rows.get(), 1);
+        edit.position = sqlite3_column_type(rows.get(), 2) == SQLITE_NULL ? -1 : sqlite3_column_int(rows.get(), 2);
+        edit.user = textAt(rows.get(), 3);
+        edit.storedText = textAt(rows.get(), 4);
+        edit.newText = textAt(rows.get(), 5);
+        edit.seen = textAt(rows.get(), 6);
+        found.push_back(std::move(edit));
+    }
+    if (status != SQLITE_DONE)
+        fail(db);
+    return found;
+}
+
+namespace {
+// The statements that drop a thread's records; its rows in `data` go first where asked.
+void dropThread(sqlite3 *db, const QString &thread, bool withRows)
+{
+    std::vector<QByteArray> statements;
+    if (withRows)
+        statements.push_back(withHeldCondition("DELETE FROM data WHERE rowid IN (SELECT d.rowid FROM "
+                                               "vantorel_replies r JOIN data d ON %HELD% WHERE r.thread = ?)"));
+    statements.push_back("DELETE FROM vantorel_edits WHERE reply IN (SELECT id FROM vantorel_replies WHERE "
+                         "thread = ?)");
+    statements.push_back("DELETE FROM vantorel_replies WHERE thread = ?");
+    statements.push_back("DELETE FROM vantorel_walk WHERE thread = ?");
+    for (const QByteArray &sql : statements) {
+        const Statement remove = prepare(db, sql.constData());
+        bindText(remove.get(), 1, thread);
+        stepToEnd(db, remove.get());
+    }
+}
+} // namespace
+
 void WalkStore::forget(const QString &thread)
 {
     if (!tablesExist())
         return;
     sqlite3 *db = databaseOf(m_connection);
-    inTransaction(db, [&] {
-        for (const char *sql : {"DELETE FROM vantorel_walk_rows WHERE thread = ?", "DELETE FROM vantorel_walk WHERE thread = ?"}) {
-            const Statement remove = prepare(db, sql);
-            bindText(remove.get(), 1, thread);
-            stepToEnd(db, remove.get());
-        }
-    });
+    inTransaction(db, [&] { dropThread(db, thread, false); });
 }
 
 void WalkStore::restart(const QString &thread)
@@ -239,27 +418,69 @@ void WalkStore::restart(const QString &thread)
     if (!tablesExist())
         return;
     sqlite3 *db = databaseOf(m_connection);
-    inTransaction(db, [&] {
-        for (const char *sql : {"DELETE FROM data WHERE rowid IN (SELECT reply_rowid FROM vantorel_walk_rows "
-                                "WHERE thread = ?)",
-                                "DELETE FROM vantorel_walk_rows WHERE thread = ?",
-                                "DELETE FROM vantorel_walk WHERE thread = ?"}) {
-            const Statement remove = prepare(db, sql);
-            bindText(remove.get(), 1, thread);
-            stepToEnd(db, remove.get());
-        }
-    });
+    inTransaction(db, [&] { dropThread(db, thread, true); });
 }
 
 void WalkStore::clearAll()
 {
     sqlite3 *db = databaseOf(m_connection);
-    const bool progressKept = tablesExist();
+    const bool recordsKept = tablesExist();
     inTransaction(db, [&] {
         exec(db, "DELETE FROM data");
-        if (progressKept) {
-            exec(db, "DELETE FROM vantorel_walk_rows");
+        if (recordsKept) {
+            exec(db, "DELETE FROM vantorel_edits");
+            exec(db, "DELETE FROM vantorel_replies");
             exec(db, "DELETE FROM vantorel_walk");
         }
     });
+}
+
+std::vector<WalkedThread> WalkStore::threads()
+{
+    std::vector<WalkedThread> found;
+    if (!tablesExist())
+        return found;
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement rows = prepare(
+        db, withHeldCondition("SELECT w.thread, coalesce(w.title, ''), (SELECT count(*) FROM vantorel_replies r "
+                              "JOIN data d ON %HELD% WHERE r.thread = w.thread) FROM vantorel_walk w "
+                              "ORDER BY w.rowid"));
+    int status;
+    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW)
+        found.push_back({textAt(rows.get(), 0), textAt(rows.get(), 1), sqlite3_column_int64(rows.get(), 2)});
+    if (status != SQLITE_DONE)
+        fail(db);
+    return found;
+}
+
+QString WalkStore::rowOfThreadCondition()
+{
+    return QString::fromUtf8(withHeldCondition("rowid IN (SELECT d.rowid FROM vantorel_replies r JOIN data d ON "
+                                               "%HELD% WHERE r.thread = ?)"));
+}
+
+QString WalkStore::rowOfNoThreadCondition()
+{
+    return QString::fromUtf8(
+        withHeldCondition("rowid NOT IN (SELECT d.rowid FROM vantorel_replies r JOIN data d ON %HELD%)"));
+}
+
+std::vector<ForumFloor> WalkStore::forumFloors(const QString &thread)
+{
+    std::vector<ForumFloor> found;
+    if (!tablesExist())
+        return found;
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement rows = prepare(db, withHeldCondition("SELECT r.label, r.user, r.content, r.date, r.position "
+                                                         "FROM vantorel_replies r JOIN data d ON %HELD% WHERE "
+                                                         "(?1 = '' OR r.thread = ?1) AND r.position IS NOT NULL "
+                                                         "ORDER BY d.rowid"));
+    bindText(rows.get(), 1, thread);
+    int status;
+    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW)
+        found.push_back({textAt(rows.get(), 0), {textAt(rows.get(), 1), textAt(rows.get(), 2), textAt(rows.get(), 3)},
+                         sqlite3_column_int(rows.get(), 4)});
+    if (status != SQLITE_DONE)
+        fail(db);
+    return found;
 }

@@ -36,38 +36,106 @@ struct StoredReply
     bool operator==(const StoredReply &) const = default;
 };
 
-// A thread's saved walk: where its last page began and the replies stored from that page, in order.
+// A reply the walk stored for a thread, as it was first seen. The walk recognises replies against these,
+// so a row deleted from `data` (by the grid or another program) is never stored again.
+struct KnownReply
+{
+    qint64 id = 0;      // its record's key; records of one thread in the order they were stored
+    int page = 0;       // the page it was stored from
+    int position = -1;  // the forum's floor when it was first stored (opening post 0); -1 unknown
+    int floorNo = 0;    // the number of its label in `data`
+    StoredReply reply;
+    qint64 rowId = 0;   // its row in `data` when stored
+};
+
+// A thread's saved walk: where its last page began, the replies per page seen, its title and how many of
+// its stored rows are still in the table.
 struct SavedWalk
 {
     PageStart start;
-    std::vector<StoredReply> pageReplies;
-    qint64 rowsPresent = 0; // the thread's stored rows still in the table
+    int perPage = 0; // replies on a full page; 0 while unknown
+    QString title;
+    qint64 rowsPresent = 0;
 };
 
-// The walk's progress per thread, in tables of the program's own beside `data` (made when first needed):
-// vantorel_walk (thread, the page begun last and its start state) and vantorel_walk_rows (which row of
-// `data` came from which page of which thread). The table `data` itself is never changed in shape.
+// A thread the walk has kept records for, with its rows still in the table.
+struct WalkedThread
+{
+    QString thread;
+    QString title;
+    qint64 rows = 0;
+};
+
+// A stored reply whose text the forum changed later; the row in `data` keeps the first text.
+struct ReplyEdit
+{
+    QString thread;
+    int floorNo = 0;
+    int position = -1;
+    QString user;
+    QString storedText;
+    QString newText;
+    QString seen; // "YYYY-MM-DD HH:MM:SS"
+};
+
+// A row of `data` that the walk stored, with the forum floor it had.
+struct ForumFloor
+{
+    QString label;
+    StoredReply reply;
+    int position = -1;
+};
+
+// The thread as a key: scheme, host and port in lower case, a default port dropped; the rest as typed.
+QString threadKey(const QString &address);
+
+// The walk's records per thread, in tables of the program's own beside `data` (made when first needed):
+// vantorel_walk (thread, the page begun last and its start state, replies per page, title),
+// vantorel_replies (every reply the walk stored: thread, page, forum floor, label, values and its row in
+// `data`) and vantorel_edits (replies whose text changed on the forum after they were stored). A record
+// names a row of `data` only while that row still holds the values recorded, so a row deleted and its
+// rowid used again never counts as the thread's. The table `data` itself is never changed in shape.
 class WalkStore
 {
 public:
     explicit WalkStore(ADOConnection &connection);
 
     std::optional<SavedWalk> load(const QString &thread);
+    // Every reply stored for the thread, in the order stored.
+    std::vector<KnownReply> knownReplies(const QString &thread);
 
     // A stored reply and, where the page's start is not saved yet, the start: one transaction with the
-    // reply's own insert, which runs between begin() and commit().
+    // reply's own insert, which runs between begin() and commit(). Returns the record's key.
     void begin();
-    void recordReply(const QString &thread, const PageStart &start, bool saveStart, qint64 replyRowId);
+    qint64 recordReply(const QString &thread, const PageStart &start, bool saveStart, const KnownReply &reply,
+                       const QString &label);
     void commit();
     void rollback();
 
     void savePageStart(const QString &thread, const PageStart &start);
-    // Forgets a thread's progress; its replies stay in `data`.
+    void savePerPage(const QString &thread, int perPage);
+    void saveTitle(const QString &thread, const QString &title);
+    // An edit seen on the forum, kept unless the same new text was recorded for that reply last.
+    bool recordEdit(qint64 replyId, const QString &newText);
+    std::vector<ReplyEdit> edits(const QString &thread = QString());
+
+    // Forgets a thread's progress and records; its replies stay in `data`.
     void forget(const QString &thread);
-    // Deletes a thread's replies from `data` and its progress, in one transaction.
+    // Deletes a thread's rows from `data` (only rows still holding what was stored) and its records, in one
+    // transaction.
     void restart(const QString &thread);
-    // Deletes every reply and all progress, in one transaction.
+    // Deletes every reply and all records, in one transaction.
     void clearAll();
+
+    // Threads with records, and the rows of `data` they still hold.
+    std::vector<WalkedThread> threads();
+    // The SQL condition that keeps a row of `data` (named d) to the thread bound at its one parameter, and
+    // the condition for rows no thread's record holds. Both read the records' tables, which exist then.
+    static QString rowOfThreadCondition();
+    static QString rowOfNoThreadCondition();
+    bool recordsExist() { return tablesExist(); }
+    // The forum floors of the rows stored for a thread (every thread with an empty key), in the order stored.
+    std::vector<ForumFloor> forumFloors(const QString &thread);
 
     ~WalkStore();
     WalkStore(const WalkStore &) = delete;

@@ -399,9 +399,9 @@ private slots:
         action(w, "ClearAllAction")->trigger();
         QCOMPARE(w.db.rows(), QStringList());
         QTRY_COMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
-        // The walk stores the last page again: nothing stored is left to recognise.
+        // Every page again, under the labels of a fresh walk.
         w.harvest();
-        QCOMPARE(w.db.rows().size(), 10);
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
     }
 
     void anySequenceOfStopsFailuresResumesAndRunsStoresEachReplyOnce()

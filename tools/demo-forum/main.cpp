@@ -35,40 +35,51 @@ struct Settings
 const QStringList userNames{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
                             QStringLiteral("赵六"), QStringLiteral("小明"), QStringLiteral("alice")};
 
-QString archivePage(int thread, int page, int pages, int repliesPerPage, int totalReplies)
+// One reply of a thread as the forum shows it.
+struct Reply
+{
+    QString user;
+    QString time; // "YYYY-MM-DD HH:MM"
+    QString text;
+};
+
+// The reply a thread gets as its floor-th post, when the forum makes it up.
+Reply madeUpReply(int floor)
+{
+    return {userNames.at(floor % userNames.size()),
+            QStringLiteral("2008-05-06 %1:%2")
+                .arg(8 + (floor / 60) % 12, 2, 10, QLatin1Char('0'))
+                .arg(floor % 60, 2, 10, QLatin1Char('0')),
+            QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor)};
+}
+
+QString archivePage(int thread, int page, int pages, int shownPages, int repliesPerPage, const QList<Reply> &replies)
 {
     QStringList lines;
     lines << QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">")
           << QStringLiteral("<html>") << QStringLiteral("<head>")
           << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">")
-          << QStringLiteral("<title>演示论坛 - 帖子 %1 - 第 %2 页</title>").arg(thread).arg(page)
+          << QStringLiteral("<title>演示帖子 %1 - 演示论坛</title>").arg(thread)
           << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("body { font-size: 12px; }")
           << QStringLiteral(".smalltxt { color: #666; }") << QStringLiteral(".tpc_content { padding: 4px; }")
           << QStringLiteral("</style>") << QStringLiteral("</head>") << QStringLiteral("<body>")
           << QStringLiteral("<div class=\"head\">")
-          << QStringLiteral("查看完整版本: <a href=\"../read.php?tid=%1\">演示帖子</a>").arg(thread)
+          << QStringLiteral("查看完整版本: <a href=\"../read.php?tid=%1\">演示帖子</a> 第 %2 页").arg(thread).arg(page)
           << QStringLiteral("</div>");
     QString pageLinks;
     for (int p = 1; p <= pages; ++p)
         pageLinks += QStringLiteral(" <a href=\"%1_%2.html\">%2</a>").arg(thread).arg(p);
-    lines << QStringLiteral("<div class=\"pages\">Pages: (  %1 total)</div><div>%2</div>").arg(pages).arg(pageLinks);
+    lines << QStringLiteral("<div class=\"pages\">Pages: (  %1 total)</div><div>%2</div>").arg(shownPages).arg(pageLinks);
     while (lines.size() < 40)
         lines << QStringLiteral("<!-- 页面头部 -->");
     lines << QStringLiteral("<table width=\"100%\" cellspacing=\"1\" cellpadding=\"3\">");
-    const int onPage = qMax(0, qMin(repliesPerPage, totalReplies - (page - 1) * repliesPerPage));
-    for (int r = 0; r < onPage; ++r) {
-        const int floor = (page - 1) * repliesPerPage + r;
-        const QString user = userNames.at(floor % userNames.size());
-        const int minutes = floor % 60;
-        const int hours = 8 + (floor / 60) % 12;
-        lines << QStringLiteral("<tr class=\"tr1\">")
-              << QStringLiteral("<td><b>%1</b></td>").arg(user)
-              << QStringLiteral("<td align=\"right\" class=\"smalltxt\">2008-05-06 %1:%2</td>")
-                     .arg(hours, 2, 10, QLatin1Char('0'))
-                     .arg(minutes, 2, 10, QLatin1Char('0'))
+    const int first = (page - 1) * repliesPerPage;
+    for (int r = first; r < qMin(int(replies.size()), first + repliesPerPage); ++r) {
+        const Reply &reply = replies.at(r);
+        lines << QStringLiteral("<tr class=\"tr1\">") << QStringLiteral("<td><b>%1</b></td>").arg(reply.user)
+              << QStringLiteral("<td align=\"right\" class=\"smalltxt\">%1</td>").arg(reply.time)
               << QStringLiteral("</tr>") << QStringLiteral("<tr>")
-              << QStringLiteral("<td colspan=\"2\" class=\"tpc_content\">") << QStringLiteral("<br>")
-              << QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor)
+              << QStringLiteral("<td colspan=\"2\" class=\"tpc_content\">") << QStringLiteral("<br>") << reply.text
               << QStringLiteral("</td>") << QStringLiteral("</tr>");
     }
     lines << QStringLiteral("</table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
@@ -181,12 +192,9 @@ private:
         if (path == "/stats") {
             response.body = "connections " + QByteArray::number(m_connections) + "\npages "
                 + QByteArray::number(m_pageRequests) + "\n";
-        } else if (path == "/admin/grow") {
-            // New replies at the end of thread 1; the thread gets more pages as it fills them.
-            const int added = target.split('=').value(1).toInt();
-            m_totalReplies += qMax(0, added);
+        } else if (path.startsWith("/admin/")) {
+            response.body = adminControl(path.mid(7), queryOf(target)) + "\n";
             m_pages.clear();
-            response.body = "replies " + QByteArray::number(m_totalReplies) + "\n";
         } else if (path == "/login.php" && method == "POST") {
             QHash<QByteArray, QString> form;
             for (const QByteArray &entry : body.split('&')) {
@@ -221,9 +229,11 @@ private:
             const int thread = parts.value(0).toInt(&threadOk);
             const int page = parts.value(1).toInt(&pageOk);
             const int perPage = m_settings.repliesPerPage;
+            const QList<Reply> &replies = thread == 2 ? m_secondThread : m_replies;
             const int pages = thread == 2 ? 1
-                : perPage > 0         ? qMax(1, (m_totalReplies + perPage - 1) / perPage)
+                : perPage > 0         ? qMax(1, int((replies.size() + perPage - 1) / perPage))
                                       : m_settings.pages;
+            const int servedPage = m_lastPagePastEnd && page > pages ? pages : page;
             const bool blocked = m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter;
             if (page == m_settings.failPage && m_failuresLeft > 0) {
                 --m_failuresLeft;
@@ -240,12 +250,12 @@ private:
                         : QStringLiteral("<html><body><form action=\"login.php\" method=\"post\">请先登录："
                                          "<input name=\"pwuser\"><input name=\"pwpwd\" type=\"password\"></form>"
                                          "</body></html>"));
-            } else if (threadOk && pageOk && parts.size() == 2 && (thread == 1 || thread == 2) && page >= 1
-                       && page <= pages) {
+            } else if (threadOk && pageOk && parts.size() == 2 && (thread == 1 || thread == 2) && servedPage >= 1
+                       && servedPage <= pages) {
                 QByteArray &cached = m_pages[qint64(thread) << 32 | page];
+                const int shownPages = m_claimedPages > 0 && servedPage >= m_claimFrom ? m_claimedPages : pages;
                 if (cached.isEmpty())
-                    cached = Gbk::encode(archivePage(thread, page, pages, m_settings.repliesPerPage,
-                                                     thread == 2 ? m_settings.repliesPerPage : m_totalReplies));
+                    cached = Gbk::encode(archivePage(thread, servedPage, pages, shownPages, perPage, replies));
                 response.body = cached;
                 ++m_servedPages;
             } else {
@@ -259,9 +269,60 @@ private:
         return response;
     }
 
+    static QHash<QByteArray, QString> queryOf(const QByteArray &target)
+    {
+        QHash<QByteArray, QString> query;
+        for (const QByteArray &entry : target.mid(target.indexOf('?') + 1).split('&')) {
+            const qsizetype equals = entry.indexOf('=');
+            if (equals > 0)
+                query.insert(entry.left(equals),
+                             QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(entry.mid(equals + 1)).replace('+', ' '))));
+        }
+        return query;
+    }
+
+    // Changes to thread 1 between two walks, as a forum's members and moderators make them.
+    QByteArray adminControl(const QByteArray &what, const QHash<QByteArray, QString> &query)
+    {
+        const int floor = query.value("floor").toInt();
+        const bool floorExists = floor >= 0 && floor < m_replies.size();
+        if (what == "grow") {
+            // New replies at the end; the thread gets more pages as it fills them.
+            for (int n = query.value("n").toInt(); n > 0; --n)
+                m_replies << madeUpReply(m_nextFloor++);
+        } else if (what == "post") {
+            // A member posts: count times in a row (a double post), the same text in the same minute.
+            const Reply reply{query.value("user"), madeUpReply(m_nextFloor++).time, query.value("text")};
+            for (int n = qMax(1, query.value("count").toInt()); n > 0; --n)
+                m_replies << reply;
+        } else if (what == "edit" && floorExists) {
+            m_replies[floor].text = query.value("text");
+        } else if (what == "delete" && floorExists) {
+            m_replies.removeAt(floor);
+        } else if (what == "past-end") {
+            // Like many forums: a page past the end answers with the last page.
+            m_lastPagePastEnd = query.value("on") != QLatin1String("0");
+        } else if (what == "claim-pages") {
+            // From page `from` on, the page count claims n pages.
+            m_claimedPages = query.value("n").toInt();
+            m_claimFrom = qMax(1, query.value("from").toInt());
+        } else {
+            return "unknown control";
+        }
+        return "replies " + QByteArray::number(m_replies.size());
+    }
+
 public:
     void setFailures(int count) { m_failuresLeft = count; }
-    void setTotalReplies(int count) { m_totalReplies = count; }
+    void setTotalReplies(int count)
+    {
+        m_replies.clear();
+        for (m_nextFloor = 0; m_nextFloor < count; ++m_nextFloor)
+            m_replies << madeUpReply(m_nextFloor);
+        m_secondThread.clear();
+        for (int floor = 0; floor < m_settings.repliesPerPage; ++floor)
+            m_secondThread << madeUpReply(floor);
+    }
 
 private:
     Settings m_settings;
@@ -271,7 +332,12 @@ private:
     QHash<qint64, QByteArray> m_pages; // pages are made once, so the forum answers fast
     int m_connections = 0;
     int m_failuresLeft = 0;
-    int m_totalReplies = 0;
+    QList<Reply> m_replies;      // thread 1, in the forum's order
+    QList<Reply> m_secondThread; // thread 2: one page
+    int m_nextFloor = 0;         // the floor the next made-up reply is made for
+    bool m_lastPagePastEnd = false;
+    int m_claimedPages = 0;
+    int m_claimFrom = 1;
     int m_servedPages = 0;
     int m_pageRequests = 0;
 };
