@@ -494,7 +494,14 @@ void TForm1::BitBtn4Click()
     const QString thread = Edit5->text();
     QByteArray page;
     try {
-        page = fetch(ForumPages::pageAddress(thread, m_walk->pageNo()));
+        try {
+            page = fetch(ForumPages::pageAddress(thread, m_walk->pageNo()));
+        } catch (const HttpError &error) {
+            // A thread that shrank below the page the walk is at: its first page tells the total.
+            if ((error.status() != 404 && error.status() != 410) || m_walk->pageNo() == 1)
+                throw;
+            page = fetch(ForumPages::pageAddress(thread, 1));
+        }
     } catch (const AppError &error) {
         // The address can be corrected after a failed read.
         reportError(error.message());

@@ -85,6 +85,7 @@ void ThreadWalk::setThread(const QString &thread)
     m_key = ::threadKey(thread);
     m_knownLoaded = false;
     m_perPage = 0;
+    m_lastTakenPage = 0;
 }
 
 void ThreadWalk::continueFrom(const SavedWalk &saved)
@@ -93,6 +94,7 @@ void ThreadWalk::continueFrom(const SavedWalk &saved)
     m_floorNo = saved.start.floorNo;
     m_pending = saved.start.pending;
     m_perPage = saved.perPage;
+    m_lastTakenPage = 0;
     m_record = PageRecord{saved.start, true};
     m_host.showPending(m_pending);
 }
@@ -116,6 +118,7 @@ void ThreadWalk::reset()
     m_record.reset();
     m_knownLoaded = false;
     m_perPage = 0;
+    m_lastTakenPage = 0;
     m_host.showPending(m_pending);
 }
 
@@ -206,6 +209,8 @@ void ThreadWalk::run()
     // The records are read afresh: a restart, a clearing or another program may have changed them.
     loadKnownReplies();
     m_cursor = size_t(windowStart(m_pageNo));
+    m_firstPageOfRun = true;
+    m_previousPage.clear();
     m_progress.total = readableTotal();
     m_clock.start();
     const auto done = qScopeGuard([this] {
@@ -303,6 +308,19 @@ void ThreadWalk::walkPage()
             m_host.showPending(m_pending);
             throw;
         }
+        // Where the walk starts at a page whose first reply is new, deletions may have moved new replies onto
+        // the page before too: that page comes first, unless this run has just taken it (a resume).
+        if (m_firstPageOfRun && page > 1 && m_lastTakenPage != page - 1 && !sink.scanned.empty() && !m_known.empty()
+            && !m_byUserDate.contains(userAndDate(sink.scanned.front().form))) {
+            dropPrefetch();
+            m_pageNo = page - 1;
+            m_record.reset();
+            m_pending = {};
+            m_floorNo = m_lastFloorNo;
+            m_cursor = std::min(m_cursor, size_t(windowStart(page - 1)));
+            continue;
+        }
+        m_firstPageOfRun = false;
         if (!takePage(page, sink.scanned, lastPage)) {
             // The forum served an earlier page again: the thread ends before this page.
             m_host.log(QStringLiteral("第%1页只有前面页上已存的回复，帖子到第%2页为止").arg(page).arg(page - 1));
@@ -316,6 +334,7 @@ void ThreadWalk::walkPage()
             return;
         }
         saveStartIfNeeded();
+        m_lastTakenPage = page;
         ++m_progress.pagesWalked;
         if (sink.scanned.empty()) {
             ++m_progress.emptyPages;
@@ -343,6 +362,8 @@ bool ThreadWalk::moveBackFrom(int page, int newTotal)
     if (m_lastFloorNo != std::numeric_limits<int>::min())
         m_floorNo = m_lastFloorNo;
     m_cursor = std::min(m_cursor, size_t(windowStart(newTotal)));
+    m_firstPageOfRun = true;
+    m_previousPage.clear();
     return true;
 }
 
@@ -357,23 +378,13 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
     const int count = int(scanned.size());
     if (!m_knownLoaded)
         loadKnownReplies();
-    // A forum that serves its last page for any page past the end: every reply is one stored from an
-    // earlier page.
-    if (page > 1 && count > 0) {
-        bool allEarlier = true;
-        for (const ScannedReply &reply : scanned) {
-            const auto found = m_byText.constFind(wholeReply(reply.form));
-            const bool earlier = found != m_byText.cend()
-                && std::any_of(found->begin(), found->end(), [&](int i) { return m_known[size_t(i)].page < page; })
-                && std::none_of(found->begin(), found->end(), [&](int i) { return m_known[size_t(i)].page >= page; });
-            if (!earlier) {
-                allEarlier = false;
-                break;
-            }
-        }
-        if (allEarlier)
-            return false;
-    }
+    // A forum that serves its last page for any page past the end: the page is the one before again.
+    std::vector<StoredReply> forms;
+    for (const ScannedReply &reply : scanned)
+        forms.push_back(reply.form);
+    if (page > 1 && count > 0 && forms == m_previousPage)
+        return false;
+    m_previousPage = std::move(forms);
     // Replies on a full page: the forum's floor of a reply follows from its page and place.
     if (!lastPage && count > 0 && m_perPage == 0) {
         m_perPage = count;

@@ -139,6 +139,9 @@ private:
     size_t m_cursor = 0;             // stored replies before this one are behind the walk
     int m_perPage = 0;               // replies on a full page; 0 while unknown
     bool m_numberingNoted = false;
+    bool m_firstPageOfRun = false;   // no page taken yet since the walk started or moved back
+    std::vector<StoredReply> m_previousPage; // the replies of the page taken last in this run
+    int m_lastTakenPage = 0;         // the page this program run took last, across stops and resumes
     int m_floorNo = -1;
     int m_pageNo = 1;
     PendingBytes m_pending;

@@ -296,7 +296,11 @@ private:
             for (int n = qMax(1, query.value("count").toInt()); n > 0; --n)
                 m_replies << reply;
         } else if (what == "edit" && floorExists) {
-            m_replies[floor].text = query.value("text");
+            // The text, or the user name shown (blank, say).
+            if (query.contains("text"))
+                m_replies[floor].text = query.value("text");
+            if (query.contains("user"))
+                m_replies[floor].user = query.value("user");
         } else if (what == "delete" && floorExists) {
             m_replies.removeAt(floor);
         } else if (what == "past-end") {

@@ -1,0 +1,445 @@
+// A thread's whole life played against the demo forum through ThreadWalk and the store, without a window:
+// growth, edits, deletions on any page, a blank-named reply deleted, a vanished last page, double posts,
+// pages past the end, rows deleted by the grid, restarting and clearing, another thread, a failing write;
+// each history with and without a new program run before every walk. After each, the whole table is compared.
+#include "support/DemoForumProcess.h"
+#include "support/TempDatabase.h"
+
+#include "common/AppError.h"
+#include "common/Gbk.h"
+#include "forum/ForumPages.h"
+#include "forum/HttpClient.h"
+#include "harvest/ThreadWalk.h"
+#include "harvest/WalkHost.h"
+#include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "store/ReplySchema.h"
+#include "store/ReplySql.h"
+#include "store/WalkStore.h"
+
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+const QStringList demoUsers{"张三", "李四", "王五", "赵六", "小明", "alice"};
+
+QString demoTime(int floor)
+{
+    return QStringLiteral("2008-05-06 %1:%2:00")
+        .arg(8 + (floor / 60) % 12, 2, 10, QLatin1Char('0'))
+        .arg(floor % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The stored content is the first 50 bytes of the reply's line, trimmed.
+QString storedText(const QString &line)
+{
+    return Gbk::decode(Gbk::encode(line).left(50)).trimmed();
+}
+
+QString label(int floorNo)
+{
+    return ReplySchema::floorLabel(floorNo);
+}
+
+// The row the walk stores for the forum's made-up reply number floor, under a label.
+QString made(int floor, int floorNo)
+{
+    const QString line = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
+    return QStringList{label(floorNo), demoUsers.at(floor % demoUsers.size()), storedText(line), demoTime(floor)}.join(u'|');
+}
+
+// Made-up replies from..to, each under its own floor number as label.
+QStringList madeRange(int from, int to)
+{
+    QStringList rows;
+    for (int floor = from; floor <= to; ++floor)
+        rows << made(floor, floor);
+    return rows;
+}
+
+// A reply posted through the forum's control when its next made-up reply would have been minuteOf.
+QString posted(const QString &user, const QString &text, int minuteOf, int floorNo)
+{
+    return QStringList{label(floorNo), user.trimmed(), storedText(text), demoTime(minuteOf)}.join(u'|');
+}
+
+// What a walk needs, without a window: pages fetched at once, the page-count caption kept here.
+class QuietHost : public WalkHost
+{
+public:
+    explicit QuietHost(HttpClient &http) : m_http(http) {}
+    QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) override
+    {
+        return m_http.get(address, cancel);
+    }
+    std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) override
+    {
+        return [this, address, cancel] { return m_http.get(address, cancel); };
+    }
+    void wait(int, const CancelToken &) override {}
+    QString pageCountCaption() const override { return caption; }
+    void setPageCountCaption(const QString &text) override { caption = text; }
+    void log(const QString &line) override { lines << line; }
+    void showPending(const PendingBytes &) override {}
+
+    QString caption;
+    QStringList lines;
+
+private:
+    HttpClient &m_http;
+};
+
+// One run of the program over a database file: its connection, data set, records and walk.
+struct ProgramRun
+{
+    explicit ProgramRun(const TempDatabase &db) : host(http), walk(host, replies, store)
+    {
+        http.setReadTimeoutSeconds(5);
+        connection.setDatabaseFile(db.path());
+        const ReplySql::Query all = ReplySql::allReplies();
+        replies.setSql(all.sql, all.parameters);
+        replies.open();
+    }
+    // "读取页数" and, where the thread has saved progress, the answer to the question.
+    void readPageCount(const QString &address, bool startAgain = false)
+    {
+        const QString thread = ForumPages::withoutHtmlSuffix(address);
+        QByteArray page;
+        try {
+            page = http.get(ForumPages::pageAddress(thread, thread == walk.thread() ? walk.pageNo() : 1));
+        } catch (const HttpError &error) {
+            // The thread shrank below the page the walk is at: its first page tells the total.
+            if (error.status() != 404)
+                throw;
+            page = http.get(ForumPages::pageAddress(thread, 1));
+        }
+        host.caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
+        if (thread != walk.thread()) {
+            walk.reset();
+            walk.setThread(thread);
+        }
+        if (const std::optional<SavedWalk> saved = walk.savedProgress()) {
+            rowsInQuestion = saved->rowsPresent;
+            if (saved->rowsPresent == 0)
+                walk.forgetThread();
+            else if (startAgain)
+                walk.restartThread();
+            else
+                walk.continueFrom(*saved);
+        }
+        replies.close();
+        replies.open();
+    }
+    // "开始统计"; an error is kept as its message.
+    void harvest()
+    {
+        try {
+            walk.run();
+        } catch (const AppError &error) {
+            errors << error.message();
+        }
+    }
+    QStringList shownRows() const
+    {
+        QStringList rows;
+        for (int r = 0; r < replies.recordCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < replies.fieldCount(); ++f)
+                cells << replies.storedText(r, f);
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    HttpClient http;
+    ADOConnection connection{QStringLiteral("ADOConnection1")};
+    ADODataSet replies{QStringLiteral("ADOQuery1"), &connection};
+    WalkStore store{connection};
+    QuietHost host;
+    ThreadWalk walk;
+    QStringList errors;
+    qint64 rowsInQuestion = -1;
+};
+
+struct Edit
+{
+    QString label;
+    QString storedText;
+    QString newText;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestThreadLife : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<TempDatabase> m_db;
+    std::unique_ptr<DemoForumProcess> m_forum;
+    std::unique_ptr<ProgramRun> m_run;
+    bool m_newRunBeforeWalks = false;
+
+    void control(const QString &what)
+    {
+        HttpClient admin;
+        admin.get((m_forum->base() + QStringLiteral("admin/") + what).toUtf8());
+    }
+    void newRun()
+    {
+        m_run.reset();
+        m_run = std::make_unique<ProgramRun>(*m_db);
+    }
+    void walk(const QString &address, bool startAgain = false)
+    {
+        if (m_newRunBeforeWalks || !m_run)
+            newRun();
+        m_run->readPageCount(address, startAgain);
+        m_run->harvest();
+    }
+    QString thread1() const { return m_forum->threadAddress(); }
+    QString thread2() const { return m_forum->base() + QStringLiteral("read/2.html"); }
+    // Ctrl+Delete on the grid's row with this label.
+    void deleteRowLabelled(const QString &floorLabel)
+    {
+        ADODataSet &replies = m_run->replies;
+        for (int r = 0; r < replies.recordCount(); ++r) {
+            if (replies.storedText(r, 0) == floorLabel) {
+                replies.moveTo(r);
+                replies.deleteRecord();
+                return;
+            }
+        }
+        QFAIL("no such row");
+    }
+    QStringList edits() const
+    {
+        QStringList found;
+        for (const ReplyEdit &edit : m_run->store.edits())
+            found << QStringList{label(edit.floorNo), edit.user, edit.storedText, edit.newText}.join(u'|');
+        return found;
+    }
+    bool start(const QStringList &forumArguments, bool newRunBeforeWalks)
+    {
+        m_db = std::make_shared<TempDatabase>();
+        m_forum = std::make_unique<DemoForumProcess>(forumArguments);
+        m_newRunBeforeWalks = newRunBeforeWalks;
+        m_run.reset();
+        return m_forum->running();
+    }
+    void checkTable(const QStringList &expected)
+    {
+        QCOMPARE(m_db->rows(), expected);
+        // The grid shows what the file holds, no more.
+        QCOMPARE(m_run->shownRows(), expected);
+    }
+
+private slots:
+    void init() { m_run.reset(); }
+    void cleanup()
+    {
+        m_run.reset();
+        m_forum.reset();
+        m_db.reset();
+    }
+
+    void anEditOnTheLastPageIsKeptApart_data()
+    {
+        QTest::addColumn<bool>("newRun");
+        QTest::newRow("one run") << false;
+        QTest::newRow("a new run before every walk") << true;
+    }
+    void anEditOnTheLastPageIsKeptApart()
+    {
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--total-replies", "25"}, newRun));
+        walk(thread1());
+        control("edit?floor=22&text=" + QUrl::toPercentEncoding("改过的第22楼"));
+        walk(thread1());
+        checkTable(madeRange(0, 24));
+        QVERIFY(m_run->host.lines.contains("第3页有 1 条回复被修改过，原文保留"));
+        QCOMPARE(edits(), QStringList{made(22, 22).section(u'|', 0, 2) + "|改过的第22楼"});
+        // Seen again unchanged: no second record of the same edit; a later edit is recorded too.
+        walk(thread1());
+        QCOMPARE(edits().size(), 1);
+        control("edit?floor=23&text=" + QUrl::toPercentEncoding("再改"));
+        grow(2);
+        walk(thread1());
+        checkTable(madeRange(0, 26));
+        QCOMPARE(edits().size(), 2);
+        QCOMPARE(m_run->errors, QStringList());
+    }
+
+    void deletionsDoublePostsAndGrowth_data()
+    {
+        QTest::addColumn<bool>("newRun");
+        QTest::newRow("one run") << false;
+        QTest::newRow("a new run before every walk") << true;
+    }
+    void deletionsDoublePostsAndGrowth()
+    {
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--total-replies", "30"}, newRun));
+        walk(thread1());
+        // A reply deleted on page 1: every later reply moves up a place, across two page borders.
+        control("delete?floor=3");
+        // A double post that straddles the border of pages 3 and 4.
+        control("post?user=" + QUrl::toPercentEncoding("小明") + "&text=" + QUrl::toPercentEncoding("顶") + "&count=2");
+        walk(thread1());
+        QStringList expected = madeRange(0, 29);
+        expected << posted("小明", "顶", 30, 30) << posted("小明", "顶", 30, 31);
+        checkTable(expected);
+        QVERIFY(m_run->host.lines.contains(
+            "第3页：论坛上前面有回复被删除，楼层号前移了；表中的标签不变，新回复接着最后的标签编号"));
+        // The opening post and the first of the double post deleted, then growth: the first new reply is
+        // now on page 3, before the page the walk left off at; new replies are numbered on from the last label.
+        control("delete?floor=0");
+        control("delete?floor=28");
+        grow(3);
+        walk(thread1());
+        expected << made(31, 32) << made(32, 33) << made(33, 34);
+        checkTable(expected);
+        QCOMPARE(m_run->errors, QStringList());
+        QCOMPARE(edits(), QStringList());
+    }
+
+    void aDeletedBlankNamedReplyDoesNotShiftNewLabels()
+    {
+        QVERIFY(start({"--total-replies", "26"}, false));
+        control("edit?floor=9&user=%20");
+        walk(thread1());
+        // The blank name repeats the label before it, as the table has always kept it.
+        QStringList expected = madeRange(0, 8);
+        expected << QStringList{"8楼", "", made(9, 9).section(u'|', 2)}.join(u'|');
+        for (int floor = 10; floor <= 25; ++floor)
+            expected << made(floor, floor - 1);
+        checkTable(expected);
+        // The forum's floors count the blank-named reply: 9楼 of the forum is the blank one.
+        const std::vector<ForumFloor> floors = m_run->store.forumFloors(m_run->walk.threadKey());
+        QCOMPARE(int(floors.size()), 26);
+        QCOMPARE(floors[10].label, QString("9楼"));
+        QCOMPARE(floors[10].position, 10);
+
+        control("delete?floor=9");
+        grow(3);
+        walk(thread1());
+        expected << made(26, 25) << made(27, 26) << made(28, 27);
+        checkTable(expected);
+        QCOMPARE(m_run->errors, QStringList());
+    }
+
+    void aVanishedLastPageIsNoError_data()
+    {
+        QTest::addColumn<bool>("newRun");
+        QTest::newRow("one run") << false;
+        QTest::newRow("a new run before every walk") << true;
+    }
+    void aVanishedLastPageIsNoError()
+    {
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--total-replies", "25"}, newRun));
+        walk(thread1());
+        for (int i = 0; i < 5; ++i)
+            control("delete?floor=1");
+        walk(thread1());
+        QCOMPARE(m_run->errors, QStringList());
+        QVERIFY(m_run->host.lines.contains("帖子现在只有2页，从第2页接着统计"));
+        checkTable(madeRange(0, 24));
+        grow(2);
+        walk(thread1());
+        checkTable(madeRange(0, 24) << made(25, 25) << made(26, 26));
+        QCOMPARE(m_run->errors, QStringList());
+    }
+
+    void pagesPastTheEndAreNotWalked()
+    {
+        QVERIFY(start({"--total-replies", "25"}, false));
+        control("past-end?on=1");
+        // From page 2 on, the count claims more pages than one walk could reach.
+        control("claim-pages?n=2147483647&from=2");
+        walk(thread1());
+        QCOMPARE(m_run->errors, QStringList());
+        QVERIFY(m_run->host.lines.contains("第2页显示共 2147483647 页，比先前读到的 3 页多出太多，没有按它统计"));
+        checkTable(madeRange(0, 24));
+        // A count two pages too high: page 4 is page 3 served again, and the thread ends there.
+        control("claim-pages?n=5&from=2");
+        walk(thread1());
+        QCOMPARE(m_run->errors, QStringList());
+        QVERIFY(m_run->host.lines.contains("第4页只有前面页上已存的回复，帖子到第3页为止"));
+        checkTable(madeRange(0, 24));
+        grow(1);
+        walk(thread1());
+        checkTable(madeRange(0, 25));
+    }
+
+    void ctrlDeleteThenStartingAgainAfterAnotherThread()
+    {
+        QVERIFY(start({"--total-replies", "25"}, false));
+        walk(thread1());
+        // The last row goes: its rowid is the next one SQLite gives, here to the other thread's opening post.
+        deleteRowLabelled("24楼");
+        walk(thread2());
+        QStringList thread2Rows = madeRange(0, 9);
+        checkTable(madeRange(0, 23) + thread2Rows);
+        walk(thread1(), true);
+        QCOMPARE(m_run->rowsInQuestion, 24);
+        checkTable(thread2Rows + madeRange(0, 24));
+        // The row deleted by the grid is not stored again by a later walk.
+        deleteRowLabelled("15楼");
+        walk(thread1());
+        QStringList expected = thread2Rows + madeRange(0, 24);
+        expected.removeAt(thread2Rows.size() + 15);
+        checkTable(expected);
+    }
+
+    void clearingThenWalkingIsAFreshWalk()
+    {
+        QVERIFY(start({"--total-replies", "25"}, false));
+        walk(thread1());
+        control("delete?floor=2");
+        walk(thread1());
+        m_run->store.clearAll();
+        m_run->walk.reset();
+        walk(thread1());
+        // The forum lost a reply: a fresh walk numbers what is there now.
+        QStringList expected = madeRange(0, 1);
+        for (int floor = 3; floor <= 24; ++floor)
+            expected << made(floor, floor - 1);
+        checkTable(expected);
+    }
+
+    void aLinkWriteThatFailsLeavesNeitherFileNorGridWithTheRow()
+    {
+        QVERIFY(start({"--total-replies", "25"}, false));
+        walk(thread1());
+        m_run->store.clearAll();
+        m_run->walk.reset();
+        m_db->exec({"CREATE TRIGGER refuse BEFORE INSERT ON vantorel_replies WHEN NEW.content LIKE '第13楼%' "
+                    "BEGIN SELECT RAISE(ABORT, 'link refused'); END"});
+        walk(thread1());
+        QCOMPARE(m_run->errors, QStringList{"link refused"});
+        QCOMPARE(m_run->walk.pageNo(), 2);
+        checkTable(madeRange(0, 12));
+        m_db->exec({"DROP TRIGGER refuse"});
+        m_run->harvest();
+        checkTable(madeRange(0, 24));
+    }
+
+    void anotherSpellingOfTheAddressIsTheSameThread()
+    {
+        QVERIFY(start({"--total-replies", "25"}, false));
+        walk(thread1());
+        grow(1);
+        walk(QString(thread1()).replace("http://", "HTTP://"));
+        checkTable(madeRange(0, 25));
+    }
+
+private:
+    void grow(int replies) { control(QStringLiteral("grow?n=%1").arg(replies)); }
+};
+
+QTEST_GUILESS_MAIN(TestThreadLife)
+#include "test_threadlife.moc"
