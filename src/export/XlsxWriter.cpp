@@ -13,6 +13,13 @@ namespace {
 
 constexpr int longestCellText = 32767; // Excel's limit for one cell
 
+// A cell's text as the sheet takes it: UTF-8 ending at a NUL, so a U+0000 in the text (which no workbook
+// can hold) becomes the visible U+2400 and the rest of the text is kept.
+QByteArray sheetText(const QString &text)
+{
+    return QString(text.left(longestCellText)).replace(QChar(0), QChar(0x2400)).toUtf8();
+}
+
 struct WorkbookCloser
 {
     void operator()(lxw_workbook *workbook) const
@@ -98,8 +105,8 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
                 lxw_error status = LXW_NO_ERROR;
                 switch (kinds[c]) {
                 case CellKind::Text:
-                    status = worksheet_write_string(sheet, sheetRow, lxw_col_t(c),
-                                                    cell.text.left(longestCellText).toUtf8().constData(), nullptr);
+                    status = worksheet_write_string(sheet, sheetRow, lxw_col_t(c), sheetText(cell.text).constData(),
+                                                    nullptr);
                     break;
                 case CellKind::Number:
                     status = worksheet_write_number(sheet, sheetRow, lxw_col_t(c), cell.number, nullptr);
@@ -107,7 +114,7 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
                 case CellKind::DateTime: {
                     if (!cell.when.isValid()) {
                         status = worksheet_write_string(sheet, sheetRow, lxw_col_t(c),
-                                                        cell.text.left(longestCellText).toUtf8().constData(), nullptr);
+                                                        sheetText(cell.text).constData(), nullptr);
                         break;
                     }
                     lxw_datetime when = excelTime(cell.when);

@@ -273,36 +273,62 @@ Ranking rankUsers(const ReplySnapshot &snapshot, const StatsFilter &filter, cons
 
 std::vector<int> parseFloorList(const QString &text, int lastFloor)
 {
-    const QString compact = QString(text).remove(u' ').remove(u'\u3000');
-    static const QRegularExpression everyN(QStringLiteral("^每(\\d+)楼$"));
-    const QRegularExpressionMatch every = everyN.match(compact);
+    const QString entry = text.trimmed();
+    const QString blanks = QStringLiteral("[ \\t\u3000]*");
+    // A number that a 32-bit floor can hold; anything longer is out of range, never cut or wrapped.
+    auto number = [&](const QString &digits, const QString &part) {
+        bool ok = false;
+        const int value = digits.toInt(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("楼层“%1”超出范围(最大 %2)").arg(part).arg(maxFloorNumber));
+        return value;
+    };
+    static const QRegularExpression everyN(QStringLiteral("^每") + blanks + QStringLiteral("(\\d+)") + blanks
+                                           + QStringLiteral("楼$"));
+    const QRegularExpressionMatch every = everyN.match(entry);
     std::vector<int> floors;
     if (every.hasMatch()) {
-        const int step = every.captured(1).toInt();
+        const int step = number(every.captured(1), entry);
         if (step <= 0)
             throw AppError(QStringLiteral("“每 N 楼”的 N 要大于 0"));
-        for (int floor = step; floor <= lastFloor; floor += step)
-            floors.push_back(floor);
+        // Bounded by the floors there are: multiples of N up to the last floor.
+        if (lastFloor / step > longestFloorList)
+            throw AppError(QStringLiteral("“%1”会列出 %2 个以上的楼层，请把 N 写大一些").arg(entry).arg(longestFloorList));
+        for (qint64 floor = step; floor <= lastFloor; floor += step)
+            floors.push_back(int(floor));
         return floors;
     }
     static const QRegularExpression single(QStringLiteral("^(\\d+)$"));
-    static const QRegularExpression range(QStringLiteral("^(\\d+)[-–~～](\\d+)$"));
-    const QStringList parts = compact.split(QRegularExpression(QStringLiteral("[,，、;；]")), Qt::SkipEmptyParts);
+    static const QRegularExpression range(QStringLiteral("^(\\d+)") + blanks + QStringLiteral("[-–~～]") + blanks
+                                          + QStringLiteral("(\\d+)$"));
+    static const QRegularExpression separators(QStringLiteral("[,，、;；]"));
+    QStringList parts;
+    for (const QString &part : entry.split(separators, Qt::SkipEmptyParts)) {
+        const QString trimmed = QString(part).remove(QRegularExpression(QStringLiteral("^[ \\t\u3000]+|[ \\t\u3000]+$")));
+        if (!trimmed.isEmpty())
+            parts << trimmed;
+    }
     if (parts.isEmpty())
         throw AppError(QStringLiteral("请填写楼层，例如“100, 200, 520-522”或“每 100 楼”"));
     for (const QString &part : parts) {
         if (const auto m = single.match(part); m.hasMatch()) {
-            floors.push_back(m.captured(1).toInt());
+            floors.push_back(number(m.captured(1), part));
         } else if (const auto r = range.match(part); r.hasMatch()) {
-            const int first = r.captured(1).toInt();
-            const int last = r.captured(2).toInt();
-            if (last < first || last - first > 100000)
+            const int first = number(r.captured(1), part);
+            const int last = number(r.captured(2), part);
+            if (last < first)
                 throw AppError(QStringLiteral("楼层范围“%1”读不懂").arg(part));
-            for (int floor = first; floor <= last; ++floor)
-                floors.push_back(floor);
+            // Bounded by the floors there are: nothing past the last floor.
+            const qint64 end = std::min<qint64>(last, std::max(lastFloor, first));
+            if (end - first > longestFloorList || qint64(floors.size()) + end - first > longestFloorList)
+                throw AppError(QStringLiteral("楼层范围“%1”太大，一次最多 %2 个楼层").arg(part).arg(longestFloorList));
+            for (qint64 floor = first; floor <= end; ++floor)
+                floors.push_back(int(floor));
         } else {
             throw AppError(QStringLiteral("楼层“%1”读不懂").arg(part));
         }
+        if (floors.size() > size_t(longestFloorList))
+            throw AppError(QStringLiteral("一次最多查 %1 个楼层").arg(longestFloorList));
     }
     return floors;
 }

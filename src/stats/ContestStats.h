@@ -93,7 +93,10 @@ struct Ranking
 Ranking rankUsers(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});
 
 // The floors a text asks for: numbers and ranges ("100, 200, 520-522, 888") or "每 N 楼" (every Nth floor up to
-// lastFloor). Throws AppError with what does not read.
+// lastFloor). A range ends at lastFloor at the latest; a number too large for a floor, blanks between digits
+// and lists longer than longestFloorList throw AppError with what does not read.
+constexpr int maxFloorNumber = std::numeric_limits<int>::max();
+constexpr int longestFloorList = 100000;
 std::vector<int> parseFloorList(const QString &text, int lastFloor);
 
 struct FloorHit

@@ -21,7 +21,8 @@ class AwkwardTable : public ExportTable
 {
 public:
     QStringList texts{QString(), "say \"hi\"", "a,b", "line\nbreak", "=1+1", "-5", "@x", "+1", "\ttab",
-                      "😀 outside GBK", QString(5000, u'长'), "=cmd|' /C calc'!A0", "普通文字"};
+                      "😀 outside GBK", QString(5000, u'长'), "=cmd|' /C calc'!A0", "普通文字",
+                      QStringLiteral("nul") + QChar(0) + QStringLiteral("after")};
     QStringList titles() const override { return {"文本", "日期", "数"}; }
     std::vector<CellKind> kinds() const override { return {CellKind::Text, CellKind::DateTime, CellKind::Number}; }
     std::vector<int> pixelWidths() const override { return {200, 110, 50}; }
@@ -82,7 +83,8 @@ private slots:
         QCOMPARE(rows.size(), 1 + table.texts.size());
         QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("文本"));
         const QStringList expected{"", "say \"hi\"", "a,b", "line\nbreak", "'=1+1", "'-5", "'@x", "'+1", "'\ttab",
-                                   "😀 outside GBK", QString(5000, u'长'), "'=cmd|' /C calc'!A0", "普通文字"};
+                                   "😀 outside GBK", QString(5000, u'长'), "'=cmd|' /C calc'!A0", "普通文字",
+                                   QStringLiteral("nul") + QChar(0) + QStringLiteral("after")};
         for (int r = 0; r < table.texts.size(); ++r) {
             const QJsonArray row = rows[r + 1].toArray();
             QCOMPARE(row[0].toString(), expected[r]);
@@ -126,7 +128,8 @@ private slots:
         for (int r = 1; r < table.texts.size(); ++r) {
             const QJsonObject text = rows[r + 1].toArray()[0].toObject();
             QCOMPARE(text["type"].toString(), QStringLiteral("s"));
-            QCOMPARE(text["value"].toString(), table.texts[r]);
+            // A workbook cannot hold U+0000: it stands as the visible ␀, the text after it kept.
+            QCOMPARE(text["value"].toString(), QString(table.texts[r]).replace(QChar(0), QChar(0x2400)));
             const QJsonObject date = rows[r + 1].toArray()[1].toObject();
             QVERIFY(date["date"].toBool());
             QCOMPARE(date["format"].toString(), QStringLiteral("yyyy-mm-dd hh:mm:ss"));

@@ -120,6 +120,10 @@ private slots:
         QTest::newRow("every 100th floor") << "每 100 楼" << 350 << QList<int>{100, 200, 300};
         QTest::newRow("every 100th floor, no blanks") << "每100楼" << 99 << QList<int>{};
         QTest::newRow("the opening post") << "0" << 5 << QList<int>{0};
+        QTest::newRow("blanks around a range's dash") << " 520 - 522 " << 1000 << QList<int>{520, 521, 522};
+        QTest::newRow("a range ends at the last floor") << "98-2147483647" << 100 << QList<int>{98, 99, 100};
+        QTest::newRow("the largest floor, alone") << "2147483647-2147483647" << 100 << QList<int>{2147483647};
+        QTest::newRow("a number past the last floor is asked for") << "2147483647" << 100 << QList<int>{2147483647};
     }
     void floorLists()
     {
@@ -136,6 +140,17 @@ private slots:
         QCOMPARE(errorOf([] { parseFloorList("9-3", 100); }), QStringLiteral("楼层范围“9-3”读不懂"));
         QCOMPARE(errorOf([] { parseFloorList("每 0 楼", 100); }), QStringLiteral("“每 N 楼”的 N 要大于 0"));
         QVERIFY(errorOf([] { parseFloorList("  ", 100); }).startsWith(QStringLiteral("请填写楼层")));
+        // Out of range is said, never read as another floor; blanks between digits are no number.
+        QCOMPARE(errorOf([] { parseFloorList("99999999999", 100); }),
+                 QStringLiteral("楼层“99999999999”超出范围(最大 2147483647)"));
+        QCOMPARE(errorOf([] { parseFloorList("1 2", 100); }), QStringLiteral("楼层“1 2”读不懂"));
+        QCOMPARE(errorOf([] { parseFloorList("5-99999999999", 100); }),
+                 QStringLiteral("楼层“5-99999999999”超出范围(最大 2147483647)"));
+        // Lists are bounded by the floors there are, and by what a table can show.
+        QCOMPARE(errorOf([] { parseFloorList("每 1 楼", 999999999); }),
+                 QStringLiteral("“每 1 楼”会列出 100000 个以上的楼层，请把 N 写大一些"));
+        QCOMPARE(errorOf([] { parseFloorList("1-999999999", 999999999); }),
+                 QStringLiteral("楼层范围“1-999999999”太大，一次最多 100000 个楼层"));
     }
 
     void floorLookUpWithMissingAndSharedFloors()
