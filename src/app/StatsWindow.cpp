@@ -1,5 +1,6 @@
 #include "app/StatsWindow.h"
 
+#include "app/TableExport.h"
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
 #include "common/EventPump.h"
@@ -38,7 +39,6 @@ namespace {
 
 // A computation over more replies than this shows a busy cursor (it takes about 100 ms).
 constexpr size_t busyCursorFrom = 100000;
-enum Format { Html, Csv, Xlsx };
 
 QTableView *tableView(QWidget *parent, const char *name, CellTable *model)
 {
@@ -261,7 +261,7 @@ void StatsWindow::buildFloorTab()
     m_floors = new CellTable(this);
     m_floors->setColumns({QStringLiteral("楼层"), QStringLiteral("用户名"), QStringLiteral("回复内容"),
                           QStringLiteral("回复日期")},
-                         {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {50, 90, 260, 140});
+                         {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {110, 90, 220, 140});
     layout->addWidget(tableView(page, "FloorTable", m_floors), 1);
     layout->addWidget(exportButtons(*m_floors, QStringLiteral("楼层查询")));
     connect(find, &QPushButton::clicked, this, &StatsWindow::lookUpFloors);
@@ -283,7 +283,10 @@ void StatsWindow::lookUpFloors()
                 continue;
             }
             const size_t i = *hit.reply;
-            rows.push_back({ExportTable::textCell(snapshot.floorLabel(i)),
+            // The forum's floor; where the table's label differs (a blank name before it, a deletion), both.
+            const QString stored = snapshot.floorLabel(i);
+            rows.push_back({ExportTable::textCell(stored == label ? label
+                                                                  : label + QStringLiteral("(表中 %1)").arg(stored)),
                             ExportTable::textCell(snapshot.userName(snapshot.reply(i).user)),
                             ExportTable::textCell(snapshot.content(i)), dateOrEmpty(snapshot.reply(i).when)});
         }
@@ -470,61 +473,16 @@ void StatsWindow::saveChart()
 
 QWidget *StatsWindow::exportButtons(const CellTable &table, const QString &what)
 {
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    const std::pair<QString, int> buttons[] = {{QStringLiteral("输出网页…"), Html},
-                                               {QStringLiteral("导出 CSV…"), Csv},
-                                               {QStringLiteral("导出 Excel…"), Xlsx}};
-    for (const auto &[text, format] : buttons) {
-        auto *button = new QPushButton(text, row);
-        button->setObjectName(QStringLiteral("Export%1").arg(format));
-        layout->addWidget(button);
-        connect(button, &QPushButton::clicked, this,
-                [this, &table, what, format = format] { exportTable(table, what, format); });
-    }
-    return row;
+    return exportButtonRow(this, [this, &table, what](TableFormat format) { exportTable(table, what, format); });
 }
 
-void StatsWindow::exportTable(const CellTable &table, const QString &what, int format)
+void StatsWindow::exportTable(const CellTable &table, const QString &what, TableFormat format)
 {
-    QString filter, name;
-    switch (format) {
-    case Html:
-        filter = QStringLiteral("HTML File(*.html)|*.html");
-        name = what + QStringLiteral(".htm");
-        break;
-    case Csv:
-        filter = QStringLiteral("CSV 文件(*.csv)|*.csv");
-        name = what + QStringLiteral(".csv");
-        break;
-    default:
-        filter = QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx");
-        name = what + QStringLiteral(".xlsx");
-        break;
-    }
-    const std::optional<QString> fileName = m_prompts.saveFileName(this, filter, name);
-    if (!fileName)
-        return;
     // The caption says what the table is, over which rows, with which filters and, for a draw, which seed.
     QString caption = what + QStringLiteral("：") + m_rows.description + QStringLiteral("，") + currentFilter().description();
     if (&table == m_drawn && !m_lastDraw.isEmpty())
         caption = what + QStringLiteral("：") + m_rows.description + QStringLiteral("，") + m_lastDraw;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    try {
-        if (format == Xlsx) {
-            writeXlsx(table, *fileName, what, letWaitingEventsThrough);
-        } else if (format == Csv) {
-            writeCsvFile(table, *fileName, letWaitingEventsThrough);
-        } else {
-            QSaveFile file(*fileName);
-            if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, m_look) || !file.commit())
-                throw AppError(file.errorString());
-        }
-        setMessage(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));
-    } catch (const AppError &error) {
-        setMessage(QStringLiteral("导出失败: ") + error.message());
-    }
+    const QString outcome = exportCellTable(m_prompts, this, table, what, caption, format, m_look);
+    if (!outcome.isEmpty())
+        setMessage(outcome);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TableExport.h"
 #include "stats/ContestStats.h"
 
 #include <QWidget>
@@ -51,7 +52,7 @@ private:
     void draw();
     void drawCharts();
     void saveChart();
-    void exportTable(const CellTable &table, const QString &what, int format);
+    void exportTable(const CellTable &table, const QString &what, TableFormat format);
     QWidget *exportButtons(const CellTable &table, const QString &what);
     void setMessage(const QString &text);
     // Runs a computation with a busy cursor, once at a time.

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/BackgroundWait.h"
+#include "app/EditsWindow.h"
 #include "app/ErrorReport.h"
 #include "app/ScratchBox.h"
 #include "app/StatsWindow.h"
@@ -115,6 +116,12 @@ T *place(QWidget *parent, const char *name, int left, int top, int width, int he
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
+}
+
+// The selector's entry for rows no walked thread holds.
+QString otherRowsKey()
+{
+    return QStringLiteral("\n其他回复");
 }
 
 bool isBlank(const QString &text)
@@ -345,6 +352,7 @@ void TForm1::FormActivate()
         if (ADOQuery1.sql().isEmpty())
             ADOQuery1.setSql(ReplySql::allReplies().sql);
         ADOQuery1.open();
+        refreshThreadSelector();
     }
 }
 
@@ -548,6 +556,7 @@ void TForm1::offerContinuation()
     if (choice == 1) {
         m_walk->restartThread();
         reloadReplies();
+        refreshThreadSelector();
     } else {
         m_walk->continueFrom(*saved);
     }
@@ -555,8 +564,10 @@ void TForm1::offerContinuation()
 
 void TForm1::BitBtn2Click()
 {
+    chooseWalkedThread();
     m_walk->setPace(m_settings.pace());
     m_walk->setRetryOnError(m_settings.retryOnError());
+    const auto selector = qScopeGuard([this] { refreshThreadSelector(); });
     m_walk->run();
 }
 
@@ -569,7 +580,7 @@ void TForm1::BitBtn5Click()
     m_searchDescription = (column >= 0 ? ComboBox1->currentText() : QStringLiteral("楼层或用户名"))
         + QStringLiteral("包含“") + text + QStringLiteral("”");
     ADOQuery1.close();
-    const ReplySql::Query query = ReplySql::search(column, text);
+    const ReplySql::Query query = ReplySql::search(column, text, chosenRows());
     ADOQuery1.setSql(query.sql, query.parameters);
     ADOQuery1.open();
     ADOQuery1.first();
@@ -616,6 +627,18 @@ void TForm1::openStatistics()
             rows.description = m_searchDescription.isEmpty()
                 ? QStringLiteral("全部 %1 条回复").arg(count)
                 : m_searchDescription + QStringLiteral("的 %1 条回复").arg(count);
+            const QString thread = m_threadSelector->currentData().toString();
+            if (!thread.isEmpty())
+                rows.description = chosenThreadName() + QStringLiteral("：") + rows.description;
+            // The forum's own floors, where the walk recorded them, for the floor look-up and the draw.
+            std::vector<RecordedFloor> recorded;
+            try {
+                for (const ForumFloor &floor : m_walkStore.forumFloors(thread == otherRowsKey() ? QStringLiteral("\n") : thread))
+                    recorded.push_back({floor.label, floor.reply.user, floor.reply.content, floor.reply.date, floor.position});
+            } catch (const AppError &) {
+                // Without the records the labels' numbers serve.
+            }
+            attachForumFloors(rows.snapshot, recorded);
             return rows;
         };
         m_statsWindow = new StatsWindow(m_prompts, *DBGrid1, takeRows, this);
@@ -658,6 +681,100 @@ void TForm1::exportGrid(const QString &filter, const QString &defaultName,
     }
 }
 
+void TForm1::refreshThreadSelector()
+{
+    std::vector<WalkedThread> threads;
+    qint64 total = 0;
+    try {
+        threads = m_walkStore.threads();
+        total = m_walkStore.rowCount();
+    } catch (const AppError &) {
+        // No database: the selector offers every row only.
+    }
+    const QString current = m_threadSelector->currentData().toString();
+    m_fillingSelector = true;
+    m_threadSelector->clear();
+    m_threadSelector->addItem(QStringLiteral("全部帖子 (%1)").arg(total), QString());
+    qint64 walked = 0;
+    for (const WalkedThread &thread : threads) {
+        const QString name = thread.title.isEmpty() ? thread.thread : thread.title;
+        m_threadSelector->addItem(QStringLiteral("%1 (%2)").arg(name).arg(thread.rows), thread.thread);
+        m_threadSelector->setItemData(m_threadSelector->count() - 1, thread.thread, Qt::ToolTipRole);
+        walked += thread.rows;
+    }
+    if (!threads.empty() && total > walked)
+        m_threadSelector->addItem(QStringLiteral("其他回复 (%1)").arg(total - walked), otherRowsKey());
+    const int keep = m_threadSelector->findData(current);
+    m_threadSelector->setCurrentIndex(qMax(0, keep));
+    m_fillingSelector = false;
+    if (keep < 0 && !current.isEmpty())
+        showChosenThread(); // the thread chosen is gone: every row again
+}
+
+QString TForm1::chosenThreadName() const
+{
+    const QString text = m_threadSelector->currentText();
+    return QStringLiteral("帖子“") + text.left(text.lastIndexOf(QStringLiteral(" ("))) + QStringLiteral("”");
+}
+
+ReplySql::RowFilter TForm1::chosenRows() const
+{
+    const QString thread = m_threadSelector ? m_threadSelector->currentData().toString() : QString();
+    if (thread.isEmpty())
+        return {};
+    if (thread == otherRowsKey())
+        return {WalkStore::rowOfNoThreadCondition(), {}};
+    return {WalkStore::rowOfThreadCondition(), {thread}};
+}
+
+void TForm1::showChosenThread()
+{
+    // A new choice shows every row of it; a search starts from there.
+    m_searchDescription.clear();
+    const ReplySql::Query query = ReplySql::allReplies(chosenRows());
+    ADOQuery1.close();
+    ADOQuery1.setSql(query.sql, query.parameters);
+    ADOQuery1.open();
+    ADOQuery1.first();
+}
+
+void TForm1::chooseWalkedThread()
+{
+    // The rows a walk stores show in the grid: a grid limited to another thread shows this one instead.
+    const QString current = m_threadSelector->currentData().toString();
+    const QString walked = m_walk->threadKey();
+    if (current.isEmpty() || current == walked)
+        return;
+    int index = m_threadSelector->findData(walked);
+    if (index < 0) {
+        m_threadSelector->addItem(QStringLiteral("%1 (0)").arg(walked), walked);
+        index = m_threadSelector->count() - 1;
+    }
+    m_fillingSelector = true;
+    m_threadSelector->setCurrentIndex(index);
+    m_fillingSelector = false;
+    showChosenThread();
+}
+
+void TForm1::openEdits()
+{
+    if (!m_editsWindow) {
+        auto listing = [this] {
+            const QString thread = m_threadSelector->currentData().toString();
+            EditsWindow::Listing found;
+            found.edits = m_walkStore.edits(thread == otherRowsKey() ? QStringLiteral("\n") : thread);
+            found.description = thread.isEmpty() ? QStringLiteral("全部帖子") : chosenThreadName();
+            return found;
+        };
+        m_editsWindow = new EditsWindow(m_prompts, *DBGrid1, listing, this);
+    } else {
+        static_cast<EditsWindow *>(m_editsWindow.data())->refresh();
+    }
+    m_editsWindow->show();
+    m_editsWindow->raise();
+    m_editsWindow->activateWindow();
+}
+
 void TForm1::reloadReplies()
 {
     // The same query again, so the grid shows what the table now holds.
@@ -685,6 +802,7 @@ void TForm1::clearAllReplies()
     // Every thread starts again at page 1 with the labels of a fresh walk.
     m_walk->reset();
     reloadReplies();
+    refreshThreadSelector();
 }
 
 void TForm1::aboutVantorel()
@@ -697,8 +815,10 @@ void TForm1::aboutVantorel()
 
 void TForm1::deleteCurrentReply()
 {
-    if (m_prompts.confirm(this, QStringLiteral("Delete record?")))
+    if (m_prompts.confirm(this, QStringLiteral("Delete record?"))) {
         ADOQuery1.deleteRecord();
+        refreshThreadSelector();
+    }
     // The confirmation was a window of the program: coming back to the main window activates it again.
     FormActivate();
 }
@@ -729,6 +849,9 @@ void TForm1::buildMenusAndStatusBar()
     m_clearAllAction = threadMenu->addAction(QStringLiteral("清空全部回复…"));
     m_clearAllAction->setObjectName(QStringLiteral("ClearAllAction"));
     connect(m_clearAllAction, &QAction::triggered, this, [this] { runOperation([this] { clearAllReplies(); }); });
+    QAction *edits = threadMenu->addAction(QStringLiteral("回复变动…"));
+    edits->setObjectName(QStringLiteral("EditsAction"));
+    connect(edits, &QAction::triggered, this, [this] { runOperation([this] { openEdits(); }); });
     threadMenu->addSeparator();
     auto *paceMenu = threadMenu->addMenu(QStringLiteral("翻页间隔"));
     paceMenu->setObjectName(QStringLiteral("PaceMenu"));
@@ -793,8 +916,24 @@ void TForm1::buildMenusAndStatusBar()
     m_stopButton->setAutoDefault(false);
     m_stopButton->setFocusPolicy(Qt::NoFocus);
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_walk->stop(); });
+    // Which thread's rows the grid (and so the exports and the statistics) shows.
+    auto *threadLabel = new QLabel(QStringLiteral("帖子:"), this);
+    m_threadSelector = new QComboBox(this);
+    m_threadSelector->setObjectName(QStringLiteral("ThreadSelector"));
+    m_threadSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_threadSelector->setMaximumWidth(260);
+    // Outside the client area's tab order, which stays as it always was.
+    m_threadSelector->setFocusPolicy(Qt::ClickFocus);
+    m_threadSelector->addItem(QStringLiteral("全部帖子"), QString());
+    threadLabel->setBuddy(m_threadSelector);
+    connect(m_threadSelector, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_fillingSelector)
+            runOperation([this] { showChosenThread(); });
+    });
     statusBar()->addWidget(m_walkProgressBar);
     statusBar()->addWidget(m_walkStatus, 1);
+    statusBar()->addPermanentWidget(threadLabel);
+    statusBar()->addPermanentWidget(m_threadSelector);
     statusBar()->addPermanentWidget(m_stopButton);
     statusBar()->setSizeGripEnabled(true);
 
@@ -812,6 +951,7 @@ void TForm1::updateActions()
     const bool walking = m_walk->running();
     m_stopAction->setEnabled(walking);
     m_anotherThreadAction->setEnabled(!m_busy);
+    m_threadSelector->setEnabled(!m_busy);
     m_clearAllAction->setEnabled(!m_busy);
     m_stopButton->setVisible(walking);
     m_walkProgressBar->setVisible(walking);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "harvest/WalkHost.h"
+#include "store/ReplySql.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -85,6 +86,13 @@ private:
     void clearAllReplies();
     void aboutVantorel();
     void reloadReplies();
+    // The thread selector in the status bar: every walked thread with its rows, every thread, other rows.
+    void refreshThreadSelector();
+    void showChosenThread();
+    void chooseWalkedThread();
+    ReplySql::RowFilter chosenRows() const;
+    QString chosenThreadName() const;
+    void openEdits();
     void showWalkProgress(const WalkProgress &progress);
     void showWalkSummary(const WalkProgress &summary);
     void showRetryWait(int page, int seconds, int attempt);
@@ -135,6 +143,8 @@ private:
     QProgressBar *m_walkProgressBar = nullptr;
     QLabel *m_walkStatus = nullptr;
     QPushButton *m_stopButton = nullptr;
+    QComboBox *m_threadSelector = nullptr;
+    bool m_fillingSelector = false;
 
     bool m_busy = false;
     bool m_activatedOnce = false;
@@ -143,4 +153,5 @@ private:
     QString m_programFile;
     QString m_searchDescription; // what the last search asked for; empty: the whole table
     QPointer<QWidget> m_statsWindow;
+    QPointer<QWidget> m_editsWindow;
 };

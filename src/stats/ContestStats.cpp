@@ -4,6 +4,7 @@
 #include "store/DataSet.h"
 #include "store/ReplySchema.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
@@ -120,7 +121,8 @@ void ReplySnapshot::append(std::string_view floorLabel, std::string_view user, s
         m_userNames.push_back(QString::fromUtf8(user.data(), qsizetype(user.size())));
         m_userIds.emplace(std::string(user), id);
     }
-    m_replies.push_back({floorNumberOf(floorLabel).value_or(-1), id, readStoredDate(storedDate), charactersOf(content)});
+    m_replies.push_back(
+        {floorNumberOf(floorLabel).value_or(-1), -1, id, readStoredDate(storedDate), charactersOf(content)});
     m_text.append(floorLabel);
     m_textEnds.push_back(quint32(m_text.size()));
     m_text.append(content);
@@ -337,16 +339,39 @@ int lastFloor(const ReplySnapshot &snapshot)
 {
     int last = -1;
     for (size_t i = 0; i < snapshot.size(); ++i)
-        last = std::max(last, snapshot.reply(i).floor);
+        last = std::max(last, contestFloor(snapshot.reply(i)));
     return last;
+}
+
+void attachForumFloors(ReplySnapshot &snapshot, const std::vector<RecordedFloor> &recorded)
+{
+    if (recorded.empty())
+        return;
+    auto key = [](const QString &label, const QString &user, const QString &content, const QString &date) {
+        return QStringList{label, user, content, date}.join(QChar(0x1f));
+    };
+    QHash<QString, std::vector<int>> floors;
+    for (const RecordedFloor &r : recorded)
+        floors[key(r.label, r.user, r.content, r.date)].push_back(r.forumFloor);
+    QHash<QString, size_t> taken;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const QString k = key(snapshot.floorLabel(i), snapshot.userName(snapshot.reply(i).user), snapshot.content(i),
+                              snapshot.dateText(i));
+        const auto found = floors.constFind(k);
+        if (found == floors.cend())
+            continue;
+        size_t &next = taken[k];
+        if (next < found->size())
+            snapshot.setForumFloor(i, (*found)[next++]);
+    }
 }
 
 std::vector<FloorHit> lookUpFloors(const ReplySnapshot &snapshot, const std::vector<int> &floors)
 {
     std::multimap<int, size_t> holders;
     for (size_t i = 0; i < snapshot.size(); ++i) {
-        if (snapshot.reply(i).floor >= 0)
-            holders.emplace(snapshot.reply(i).floor, i);
+        if (contestFloor(snapshot.reply(i)) >= 0)
+            holders.emplace(contestFloor(snapshot.reply(i)), i);
     }
     std::vector<FloorHit> hits;
     for (int floor : floors) {
@@ -400,8 +425,8 @@ std::vector<int> floorCandidates(const ReplySnapshot &snapshot, const StatsFilte
     std::vector<int> floors;
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ReplySnapshot::Reply &reply = snapshot.reply(i);
-        if (filter.admits(reply) && reply.floor >= 0)
-            floors.push_back(reply.floor);
+        if (filter.admits(reply) && contestFloor(reply) >= 0)
+            floors.push_back(contestFloor(reply));
     }
     std::sort(floors.begin(), floors.end());
     floors.erase(std::unique(floors.begin(), floors.end()), floors.end());

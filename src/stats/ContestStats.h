@@ -24,7 +24,8 @@ class ReplySnapshot
 public:
     struct Reply
     {
-        int floor;       // -1 where the label holds no floor number
+        int floor;       // the label's number; -1 where the label holds no floor number
+        int forumFloor;  // the forum's own floor where the walk recorded it; -1 unknown
         int user;        // index into userNames()
         qint64 when;     // seconds since 1970 of the wall-clock time; LLONG_MIN where there is no date
         int contentChars;
@@ -40,6 +41,7 @@ public:
     size_t textBytes() const { return m_text.size(); }
     size_t size() const { return m_replies.size(); }
     const Reply &reply(size_t index) const { return m_replies[index]; }
+    void setForumFloor(size_t index, int floor) { m_replies[index].forumFloor = floor; }
     const QString &userName(int user) const { return m_userNames[size_t(user)]; }
     QString floorLabel(size_t index) const;
     QString content(size_t index) const;
@@ -53,6 +55,24 @@ private:
     std::string m_text; // floor labels and contents, UTF-8
     std::vector<quint32> m_textEnds; // two per reply: label end, content end
 };
+
+// The floor a contest counts: the forum's own where it is known, otherwise the label's number.
+inline int contestFloor(const ReplySnapshot::Reply &reply)
+{
+    return reply.forumFloor >= 0 ? reply.forumFloor : reply.floor;
+}
+
+// Gives each reply of the snapshot the forum floor the walk recorded for a row with the same label, user,
+// content and date (rows with equal values take theirs in order).
+struct RecordedFloor
+{
+    QString label;
+    QString user;
+    QString content;
+    QString date;
+    int forumFloor;
+};
+void attachForumFloors(ReplySnapshot &snapshot, const std::vector<RecordedFloor> &recorded);
 
 class DataSet;
 // The rows a data set holds now, in its current order (its fields 楼层, 用户名, 回复内容 and 回复日期).
@@ -104,8 +124,8 @@ struct FloorHit
     int floor;
     std::optional<size_t> reply; // the reply holding it; none: "无此楼层"
 };
-// Every reply holding each floor asked for, in the snapshot's order; a floor that no reply holds gives one
-// hit without a reply.
+// Every reply holding each floor asked for (its contest floor), in the snapshot's order; a floor that no reply
+// holds gives one hit without a reply.
 std::vector<FloorHit> lookUpFloors(const ReplySnapshot &snapshot, const std::vector<int> &floors);
 int lastFloor(const ReplySnapshot &snapshot);
 
@@ -132,7 +152,7 @@ private:
 std::vector<size_t> drawIndices(size_t candidates, size_t k, quint64 seed);
 
 // The candidates of a draw among what the filter admits, in their fixed order: user names by code point (blank
-// names are no candidate), or floor numbers ascending.
+// names are no candidate), or contest floors ascending.
 QStringList userCandidates(const ReplySnapshot &snapshot, const StatsFilter &filter);
 std::vector<int> floorCandidates(const ReplySnapshot &snapshot, const StatsFilter &filter);
 

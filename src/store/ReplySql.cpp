@@ -4,25 +4,35 @@
 
 namespace ReplySql {
 
-Query allReplies()
+Query allReplies(const RowFilter &filter)
 {
-    return {{QStringLiteral("select * from data")}, {}};
+    if (filter.condition.isEmpty())
+        return {{QStringLiteral("select * from data")}, {}};
+    return {{QStringLiteral("select * from data where ") + filter.condition}, filter.parameters};
 }
 
-Query search(int columnChoice, const QString &text)
+Query search(int columnChoice, const QString &text, const RowFilter &filter)
 {
     const QString pattern = u'%' + text + u'%';
-    const QString oneColumn = QStringLiteral("select * from data where %1 like ?");
+    Query query;
     switch (columnChoice) {
     case 0:
-        return {{oneColumn.arg(quotedName(ReplySchema::floorColumn))}, {pattern}};
+        query = {{QStringLiteral("select * from data where %1 like ?").arg(quotedName(ReplySchema::floorColumn))}, {pattern}};
+        break;
     case 1:
-        return {{oneColumn.arg(quotedName(ReplySchema::userColumn))}, {pattern}};
+        query = {{QStringLiteral("select * from data where %1 like ?").arg(quotedName(ReplySchema::userColumn))}, {pattern}};
+        break;
     default:
-        return {{QStringLiteral("select * from data where %1 like ? or %2 like ?")
-                     .arg(quotedName(ReplySchema::floorColumn), quotedName(ReplySchema::userColumn))},
-                {pattern, pattern}};
+        query = {{QStringLiteral("select * from data where (%1 like ? or %2 like ?)")
+                      .arg(quotedName(ReplySchema::floorColumn), quotedName(ReplySchema::userColumn))},
+                 {pattern, pattern}};
+        break;
     }
+    if (!filter.condition.isEmpty()) {
+        query.sql.first() += QStringLiteral(" and ") + filter.condition;
+        query.parameters += filter.parameters;
+    }
+    return query;
 }
 
 QString quotedName(const QString &name)

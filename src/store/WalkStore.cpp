@@ -435,6 +435,15 @@ void WalkStore::clearAll()
     });
 }
 
+qint64 WalkStore::rowCount()
+{
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement count = prepare(db, "SELECT count(*) FROM data");
+    if (sqlite3_step(count.get()) != SQLITE_ROW)
+        fail(db);
+    return sqlite3_column_int64(count.get(), 0);
+}
+
 std::vector<WalkedThread> WalkStore::threads()
 {
     std::vector<WalkedThread> found;

@@ -127,6 +127,8 @@ public:
     // Deletes every reply and all records, in one transaction.
     void clearAll();
 
+    // Rows in `data`, whichever thread they came from.
+    qint64 rowCount();
     // Threads with records, and the rows of `data` they still hold.
     std::vector<WalkedThread> threads();
     // The SQL condition that keeps a row of `data` (named d) to the thread bound at its one parameter, and

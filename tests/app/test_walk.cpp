@@ -4,11 +4,16 @@
 #include "support/RawHttpServer.h"
 #include "support/WindowFixture.h"
 
+#include "app/EditsWindow.h"
+#include "app/StatsWindow.h"
 #include "common/Gbk.h"
 #include "gridtools/DBGrid.h"
 #include "harvest/ThreadWalk.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QTableView>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -85,6 +90,30 @@ class TestWalk : public QObject
         admin.get((forum.base() + QStringLiteral("admin/grow?n=%1").arg(replies)).toLatin1());
     }
     bool logged(WindowFixture &w, const QString &line) { return w.logLines().contains(line); }
+    void control(const DemoForumProcess &forum, const QString &what)
+    {
+        HttpClient admin;
+        admin.get((forum.base() + QStringLiteral("admin/") + what).toUtf8());
+    }
+    // The rows the grid's data set holds, as "floor|user|content|date".
+    QStringList gridRows(WindowFixture &w)
+    {
+        QStringList rows;
+        for (int r = 0; r < w.query.recordCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < w.query.fieldCount(); ++f)
+                cells << w.query.storedText(r, f);
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+    static QStringList tableColumn(QTableView *view, int column)
+    {
+        QStringList values;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            values << view->model()->index(r, column).data().toString();
+        return values;
+    }
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -402,6 +431,78 @@ private slots:
         // Every page again, under the labels of a fresh walk.
         w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
+    }
+
+    void twoThreadsApartInTheGridAndTheStatisticsWithTheForumsFloors()
+    {
+        DemoForumProcess forum({"--total-replies", "26"});
+        QVERIFY(forum.running());
+        control(forum, "edit?floor=9&user=%20"); // a blank name: the labels after it lag one behind the forum
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
+        action(w, "AnotherThreadAction")->trigger();
+        w.readPageCount(forum.base() + "read/2.html");
+        w.harvest();
+        auto *selector = w.child<QComboBox>("ThreadSelector");
+        QStringList entries;
+        for (int i = 0; i < selector->count(); ++i)
+            entries << selector->itemText(i);
+        QCOMPARE(entries, (QStringList{"全部帖子 (36)", "演示帖子 1 - 演示论坛 (26)", "演示帖子 2 - 演示论坛 (10)"}));
+        const QStringList everyRow = w.db.rows();
+        QCOMPARE(gridRows(w), everyRow);
+
+        selector->setCurrentIndex(2);
+        QCOMPARE(gridRows(w), everyRow.mid(26));
+        selector->setCurrentIndex(1);
+        QCOMPARE(gridRows(w), everyRow.mid(0, 26));
+        // A search stays within the thread chosen.
+        w.child<QComboBox>("ComboBox1")->setCurrentIndex(0);
+        w.child<QLineEdit>("Edit9")->setText("楼主");
+        QTest::mouseClick(w.child<QPushButton>("BitBtn5"), Qt::LeftButton);
+        QCOMPARE(gridRows(w), QStringList{everyRow.first()});
+        selector->setCurrentIndex(2);
+        selector->setCurrentIndex(1);
+        QCOMPARE(gridRows(w), everyRow.mid(0, 26));
+
+        action(w, "StatsAction")->trigger();
+        auto *stats = w.form->findChild<StatsWindow *>("StatsWindow");
+        QVERIFY(stats);
+        QVERIFY(stats->windowTitle().contains("帖子“演示帖子 1 - 演示论坛”：全部 26 条回复"));
+        QCOMPARE(stats->snapshot().size(), size_t(26));
+        // The 楼层 tab answers the forum's floors: 9楼 is the blank-named reply, stored under the label 8楼.
+        stats->findChild<QLineEdit *>("FloorInput")->setText("8-10");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        auto *floors = stats->findChild<QTableView *>("FloorTable");
+        QCOMPARE(tableColumn(floors, 0), (QStringList{"8楼", "9楼(表中 8楼)", "10楼(表中 9楼)"}));
+        QCOMPARE(tableColumn(floors, 1), (QStringList{"王五", "", "小明"}));
+
+        selector->setCurrentIndex(0);
+        QCOMPARE(gridRows(w), everyRow);
+    }
+
+    void editsAreListedAndTheFirstTextStays()
+    {
+        DemoForumProcess forum({"--total-replies", "25"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
+        control(forum, "edit?floor=22&text=" + QUrl::toPercentEncoding("改过了"));
+        w.harvest();
+        QCOMPARE(w.db.rows(), uninterruptedWalk(25));
+        QVERIFY(logged(w, "第3页有 1 条回复被修改过，原文保留"));
+        QVERIFY(w.child<QLabel>("WalkStatus")->text().contains("(其中 1 条被修改过)"));
+        action(w, "EditsAction")->trigger();
+        auto *edits = w.form->findChild<EditsWindow *>("EditsWindow");
+        QVERIFY(edits);
+        auto *table = edits->findChild<QTableView *>("EditsTable");
+        QCOMPARE(tableColumn(table, 1), QStringList{"22楼"});
+        QCOMPARE(tableColumn(table, 2), QStringList{"小明"});
+        QCOMPARE(tableColumn(table, 3), QStringList{uninterruptedWalk(25).at(22).section(u'|', 2, 2)});
+        QCOMPARE(tableColumn(table, 4), QStringList{"改过了"});
     }
 
     void anySequenceOfStopsFailuresResumesAndRunsStoresEachReplyOnce()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "store/WalkStore.h"
+
+#include <QWidget>
+#include <functional>
+
+class CellTable;
+class DBGrid;
+class QLabel;
+class UserPrompts;
+
+// The edits a thread's replies went through on the forum after they were stored (帖子 → 回复变动…): floor,
+// user, the text the table keeps, the new text and when the walk saw it; exported like every other table.
+class EditsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Listing
+    {
+        std::vector<ReplyEdit> edits;
+        QString description; // which thread, or every thread
+    };
+    EditsWindow(UserPrompts &prompts, const DBGrid &look, std::function<Listing()> takeEdits,
+                QWidget *parent = nullptr);
+
+    void refresh();
+
+private:
+    UserPrompts &m_prompts;
+    const DBGrid &m_look;
+    std::function<Listing()> m_takeEdits;
+    QString m_description;
+    CellTable *m_table = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_message = nullptr;
+};

@@ -1,0 +1,72 @@
+#include "app/TableExport.h"
+
+#include "app/UserPrompts.h"
+#include "common/AppError.h"
+#include "common/EventPump.h"
+#include "export/CsvWriter.h"
+#include "export/XlsxWriter.h"
+#include "gridtools/DBFunctions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)> &exportAs)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    const std::pair<QString, TableFormat> buttons[] = {{QStringLiteral("输出网页…"), TableFormat::Html},
+                                                       {QStringLiteral("导出 CSV…"), TableFormat::Csv},
+                                                       {QStringLiteral("导出 Excel…"), TableFormat::Xlsx}};
+    for (const auto &[text, format] : buttons) {
+        auto *button = new QPushButton(text, row);
+        button->setObjectName(QStringLiteral("Export%1").arg(int(format)));
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, row, [exportAs, format = format] { exportAs(format); });
+    }
+    return row;
+}
+
+QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
+                        const QString &caption, TableFormat format, const DBGrid &look)
+{
+    QString filter, name;
+    switch (format) {
+    case TableFormat::Html:
+        filter = QStringLiteral("HTML File(*.html)|*.html");
+        name = what + QStringLiteral(".htm");
+        break;
+    case TableFormat::Csv:
+        filter = QStringLiteral("CSV 文件(*.csv)|*.csv");
+        name = what + QStringLiteral(".csv");
+        break;
+    case TableFormat::Xlsx:
+        filter = QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx");
+        name = what + QStringLiteral(".xlsx");
+        break;
+    }
+    const std::optional<QString> fileName = prompts.saveFileName(parent, filter, name);
+    if (!fileName)
+        return {};
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    try {
+        if (format == TableFormat::Xlsx) {
+            writeXlsx(table, *fileName, what, letWaitingEventsThrough);
+        } else if (format == TableFormat::Csv) {
+            writeCsvFile(table, *fileName, letWaitingEventsThrough);
+        } else {
+            QSaveFile file(*fileName);
+            if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, look) || !file.commit())
+                throw AppError(file.errorString());
+        }
+        return QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName);
+    } catch (const AppError &error) {
+        return QStringLiteral("导出失败: ") + error.message();
+    }
+}

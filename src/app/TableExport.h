@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class DBGrid;
+class ExportTable;
+class QWidget;
+class UserPrompts;
+
+// The three forms a window's table is exported in.
+enum class TableFormat { Html, Csv, Xlsx };
+
+// A row of the three export buttons (输出网页…, 导出 CSV…, 导出 Excel…); a click calls exportAs.
+QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)> &exportAs);
+
+// Asks for a file named after what the table is, then writes it with a busy cursor: the web page in the
+// grid's look with the caption, CSV or a workbook. Returns the line to show; empty when no file was chosen.
+QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
+                        const QString &caption, TableFormat format, const DBGrid &look);
