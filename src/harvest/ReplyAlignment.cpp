@@ -1,8 +1,14 @@
 #include "harvest/ReplyAlignment.h"
 
 #include <algorithm>
+#include <climits>
 
-std::vector<int> alignInOrder(const std::vector<std::vector<int>> &candidates)
+namespace {
+
+constexpr int noMatch = INT_MIN;
+
+// Of equally long chains, the one found last wins: the latest items are matched.
+std::vector<int> longestChain(const std::vector<std::vector<int>> &candidates)
 {
     struct Link
     {
@@ -28,8 +34,30 @@ std::vector<int> alignInOrder(const std::vector<std::vector<int>> &candidates)
             }
         }
     }
-    std::vector<int> matched(candidates.size(), -1);
+    std::vector<int> matched(candidates.size(), noMatch);
     for (int link = tailLink.empty() ? -1 : tailLink.back(); link >= 0; link = links[size_t(link)].previous)
         matched[size_t(links[size_t(link)].item)] = links[size_t(link)].index;
+    return matched;
+}
+
+} // namespace
+
+std::vector<int> alignInOrder(const std::vector<std::vector<int>> &candidates)
+{
+    // Solved backwards (items reversed, indices negated), so that of equally long chains the one with the
+    // earliest items wins: of a double post with one reply stored, the first is the stored one.
+    const size_t n = candidates.size();
+    std::vector<std::vector<int>> backwards(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::vector<int> &forward = candidates[n - 1 - i];
+        for (auto it = forward.rbegin(); it != forward.rend(); ++it)
+            backwards[i].push_back(-*it);
+    }
+    const std::vector<int> found = longestChain(backwards);
+    std::vector<int> matched(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        if (found[i] != noMatch)
+            matched[n - 1 - i] = -found[i];
+    }
     return matched;
 }

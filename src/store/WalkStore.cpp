@@ -205,12 +205,11 @@ void WalkStore::ensureTables()
             exec(db, "ALTER TABLE vantorel_walk ADD COLUMN per_page INTEGER NOT NULL DEFAULT 0");
             exec(db, "ALTER TABLE vantorel_walk ADD COLUMN title TEXT");
         }
-        // The values are kept beside the rowid so that a record can tell its own row from another; no index
-        // on reply_rowid: it would cost a page more in every reply's commit.
+        // The values are kept beside the rowid so that a record can tell its own row from another. No index:
+        // it would cost a page more in every reply's commit, and the records are read once per walk.
         exec(db, "CREATE TABLE IF NOT EXISTS vantorel_replies (id INTEGER PRIMARY KEY, thread TEXT NOT NULL, "
                  "page INTEGER NOT NULL, position INTEGER, floor_no INTEGER NOT NULL, label TEXT, user TEXT, "
                  "content TEXT, date TEXT, reply_rowid INTEGER NOT NULL)");
-        exec(db, "CREATE INDEX IF NOT EXISTS vantorel_replies_thread ON vantorel_replies (thread, id)");
         exec(db, "CREATE TABLE IF NOT EXISTS vantorel_edits (reply INTEGER NOT NULL, new_content TEXT, "
                  "seen TEXT NOT NULL)");
         // Links kept by earlier versions: rowids only, taken over with the values their rows hold now.

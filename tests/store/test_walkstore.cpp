@@ -1,0 +1,139 @@
+// The walk's records in data.mdb: thread keys, records that never name another thread's row, restarting,
+// clearing, and records kept by an earlier version taken over.
+#include "support/TempDatabase.h"
+
+#include "store/ADOConnection.h"
+#include "store/WalkStore.h"
+
+#include <QTest>
+
+class TestWalkStore : public QObject
+{
+    Q_OBJECT
+
+    // A reply stored as the walk stores it: the row, then its record, in one transaction.
+    static void store(WalkStore &records, TempDatabase &db, const QString &thread, int floorNo, const QString &user)
+    {
+        const QString label = floorNo == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(floorNo);
+        db.addReply(label, user, "内容" + user, "2008-05-06 08:00:00");
+        KnownReply known;
+        known.page = 1;
+        known.position = floorNo;
+        known.floorNo = floorNo;
+        known.reply = {user, "内容" + user, "2008-05-06 08:00:00"};
+        known.rowId = db.rows().size(); // rowids follow the rows here
+        records.begin();
+        records.recordReply(thread, PageStart{1, -1, {}}, true, known, label);
+        records.commit();
+    }
+
+private slots:
+    void threadKeys_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("as it is") << "http://bbs.example.com/read/1" << "http://bbs.example.com/read/1";
+        QTest::newRow("letter case of scheme and host") << "HTTP://BBS.Example.com/read/Ab" << "http://bbs.example.com/read/Ab";
+        QTest::newRow("the default port") << "http://bbs.example.com:80/read/1" << "http://bbs.example.com/read/1";
+        QTest::newRow("https's default port") << "https://bbs.example.com:443/read/1" << "https://bbs.example.com/read/1";
+        QTest::newRow("another port stays") << "http://bbs.example.com:8080/read/1" << "http://bbs.example.com:8080/read/1";
+        QTest::newRow("443 on http stays") << "http://bbs.example.com:443/read/1" << "http://bbs.example.com:443/read/1";
+        QTest::newRow("an IPv6 host") << "http://[::1]:80/read/1" << "http://[::1]/read/1";
+        QTest::newRow("an address is not its name") << "http://127.0.0.1/read/1" << "http://127.0.0.1/read/1";
+        QTest::newRow("no path") << "HTTP://Example.com" << "http://example.com";
+        QTest::newRow("no scheme") << "bbs/read/1" << "bbs/read/1";
+    }
+    void threadKeys()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, key);
+        QCOMPARE(threadKey(address), key);
+    }
+
+    void aRowDeletedAndItsRowidTakenIsNoLongerTheThreads()
+    {
+        TempDatabase db;
+        ADOConnection connection("c");
+        connection.setDatabaseFile(db.path());
+        WalkStore records(connection);
+        for (int floor = 0; floor < 3; ++floor)
+            store(records, db, "a", floor, QStringLiteral("用户%1").arg(floor));
+        // The last row goes (as the grid deletes it); the other thread's first row takes its rowid.
+        db.exec({"DELETE FROM data WHERE rowid = 3"});
+        store(records, db, "b", 0, "别人");
+        QCOMPARE(db.rows().size(), 3);
+        QCOMPARE(records.load("a")->rowsPresent, 2);
+        QCOMPARE(records.load("b")->rowsPresent, 1);
+        records.restart("a");
+        QCOMPARE(db.rows(), QStringList{"楼主|别人|内容别人|2008-05-06 08:00:00"});
+        QVERIFY(!records.load("a"));
+        QCOMPARE(records.knownReplies("a").size(), size_t(0));
+        QCOMPARE(records.knownReplies("b").size(), size_t(1));
+    }
+
+    void aVacuumNeverMakesARecordNameAnotherRow()
+    {
+        TempDatabase db;
+        ADOConnection connection("c");
+        connection.setDatabaseFile(db.path());
+        WalkStore records(connection);
+        store(records, db, "a", 0, "甲");
+        store(records, db, "a", 1, "乙");
+        db.addReply("1楼", "外来", "别的程序写的", "2008-05-06 09:00:00");
+        store(records, db, "b", 0, "丙");
+        db.exec({"DELETE FROM data WHERE rowid = 1", "VACUUM"});
+        // Rowids renumbered: whatever a record's rowid names now, it counts only where the values are its own.
+        const std::vector<WalkedThread> threads = records.threads();
+        QCOMPARE(threads.size(), size_t(2));
+        QVERIFY(threads[0].rows <= 1);
+        QVERIFY(threads[1].rows <= 1);
+        records.restart("a");
+        QVERIFY(db.rows().contains("1楼|外来|别的程序写的|2008-05-06 09:00:00"));
+        QVERIFY(db.rows().contains("楼主|丙|内容丙|2008-05-06 08:00:00"));
+    }
+
+    void recordsOfAnEarlierVersionAreTakenOver()
+    {
+        TempDatabase db;
+        db.addReply("楼主", "甲", "一", "2008-05-06 08:00:00");
+        db.addReply("1楼", "乙", "二", "2008-05-06 08:01:00");
+        db.exec({"CREATE TABLE vantorel_walk (thread TEXT PRIMARY KEY, page INTEGER NOT NULL, floor_no INTEGER NOT "
+                 "NULL, pending_name BLOB, pending_content BLOB, pending_date BLOB)",
+                 "CREATE TABLE vantorel_walk_rows (thread TEXT NOT NULL, page INTEGER NOT NULL, reply_rowid INTEGER "
+                 "NOT NULL)",
+                 "INSERT INTO vantorel_walk VALUES ('t', 1, 1, x'', x'', x'')",
+                 "INSERT INTO vantorel_walk_rows VALUES ('t', 1, 1)", "INSERT INTO vantorel_walk_rows VALUES ('t', 1, 2)"});
+        ADOConnection connection("c");
+        connection.setDatabaseFile(db.path());
+        WalkStore records(connection);
+        records.savePageStart("t", PageStart{1, 1, {}}); // the first write makes the tables of this version
+        const std::vector<KnownReply> known = records.knownReplies("t");
+        QCOMPARE(known.size(), size_t(2));
+        QCOMPARE(known[1].floorNo, 1);
+        QCOMPARE(known[1].reply, (StoredReply{"乙", "二", "2008-05-06 08:01:00"}));
+        QCOMPARE(records.load("t")->rowsPresent, 2);
+    }
+
+    void anEditIsRecordedOncePerNewText()
+    {
+        TempDatabase db;
+        ADOConnection connection("c");
+        connection.setDatabaseFile(db.path());
+        WalkStore records(connection);
+        store(records, db, "a", 0, "甲");
+        const qint64 id = records.knownReplies("a").front().id;
+        QVERIFY(records.recordEdit(id, "新的"));
+        QVERIFY(!records.recordEdit(id, "新的"));
+        QVERIFY(records.recordEdit(id, "又改了"));
+        const std::vector<ReplyEdit> edits = records.edits("a");
+        QCOMPARE(edits.size(), size_t(2));
+        QCOMPARE(edits[0].storedText, QString("内容甲"));
+        QCOMPARE(edits[1].newText, QString("又改了"));
+        records.clearAll();
+        QCOMPARE(records.edits().size(), size_t(0));
+        QCOMPARE(db.rows(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWalkStore)
+#include "test_walkstore.moc"
