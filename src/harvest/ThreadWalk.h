@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/AppError.h"
-#include "forum/CancelToken.h"
+#include "common/CancelToken.h"
 #include "harvest/WalkSettings.h"
 #include "store/WalkStore.h"
 

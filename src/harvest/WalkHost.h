@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forum/CancelToken.h"
+#include "common/CancelToken.h"
 #include "store/WalkStore.h"
 
 #include <QByteArray>
