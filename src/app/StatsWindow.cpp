@@ -1,5 +1,6 @@
 #include "app/StatsWindow.h"
 
+#include "app/OperationGuard.h"
 #include "app/TableExport.h"
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
@@ -77,8 +78,10 @@ ExportCell floorCell(int floor)
 
 } // namespace
 
-StatsWindow::StatsWindow(UserPrompts &prompts, const DBGrid &look, std::function<StatsRows()> takeRows, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_prompts(prompts), m_look(look), m_takeRows(std::move(takeRows))
+StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, const DBGrid &look,
+                         std::function<StatsRows()> takeRows, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_prompts(prompts), m_operations(operations), m_look(look),
+      m_takeRows(std::move(takeRows))
 {
     setObjectName(QStringLiteral("StatsWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -89,7 +92,7 @@ StatsWindow::StatsWindow(UserPrompts &prompts, const DBGrid &look, std::function
     m_summary->setTextFormat(Qt::PlainText);
     top->addWidget(m_summary, 1);
     auto *refreshButton = named(new QPushButton(QStringLiteral("刷新"), this), "RefreshButton");
-    connect(refreshButton, &QPushButton::clicked, this, &StatsWindow::refresh);
+    connect(refreshButton, &QPushButton::clicked, this, [this] { fromUser([this] { refresh(); }); });
     top->addWidget(refreshButton);
     layout->addLayout(top);
 
@@ -128,8 +131,10 @@ StatsWindow::StatsWindow(UserPrompts &prompts, const DBGrid &look, std::function
     buildChartTab();
 
     auto recompute = [this] {
-        computeRanking();
-        drawCharts();
+        fromUser([this] {
+            computeRanking();
+            drawCharts();
+        });
     };
     connect(m_withoutOpening, &QCheckBox::toggled, this, recompute);
     connect(m_dateWindow, &QCheckBox::toggled, this, [this, recompute](bool on) {
@@ -153,21 +158,34 @@ StatsWindow::~StatsWindow() = default;
 
 void StatsWindow::computing(const std::function<void()> &work)
 {
-    if (m_busy)
-        return;
-    m_busy = true;
     const bool slow = m_rows.snapshot.size() >= busyCursorFrom;
     if (slow)
         QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto done = qScopeGuard([this, slow] {
+    const auto done = qScopeGuard([slow] {
         if (slow)
             QApplication::restoreOverrideCursor();
-        m_busy = false;
     });
     try {
         work();
+    } catch (const OperationCancelled &) {
+        throw;
     } catch (const AppError &error) {
         setMessage(error.message());
+    } catch (const std::exception &error) {
+        setMessage(QString::fromUtf8(error.what()));
+    }
+}
+
+void StatsWindow::fromUser(const std::function<void()> &work)
+{
+    try {
+        m_operations.run(work);
+    } catch (const OperationCancelled &) {
+        // The program is quitting.
+    } catch (const AppError &error) {
+        setMessage(error.message());
+    } catch (const std::exception &error) {
+        setMessage(QString::fromUtf8(error.what()));
     }
 }
 
@@ -264,8 +282,8 @@ void StatsWindow::buildFloorTab()
                          {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {110, 90, 220, 140});
     layout->addWidget(tableView(page, "FloorTable", m_floors), 1);
     layout->addWidget(exportButtons(*m_floors, QStringLiteral("楼层查询")));
-    connect(find, &QPushButton::clicked, this, &StatsWindow::lookUpFloors);
-    connect(m_floorInput, &QLineEdit::returnPressed, this, &StatsWindow::lookUpFloors);
+    connect(find, &QPushButton::clicked, this, [this] { fromUser([this] { lookUpFloors(); }); });
+    connect(m_floorInput, &QLineEdit::returnPressed, this, [this] { fromUser([this] { lookUpFloors(); }); });
     m_tabs->addTab(page, QStringLiteral("楼层"));
 }
 
@@ -327,7 +345,7 @@ void StatsWindow::buildDrawTab()
     layout->addWidget(exportButtons(*m_drawn, QStringLiteral("抽奖结果")));
     connect(newSeed, &QPushButton::clicked, this,
             [this] { m_seed->setText(QString::number(QRandomGenerator::global()->generate64())); });
-    connect(drawButton, &QPushButton::clicked, this, &StatsWindow::draw);
+    connect(drawButton, &QPushButton::clicked, this, [this] { fromUser([this] { draw(); }); });
     m_tabs->addTab(page, QStringLiteral("抽奖"));
 }
 
@@ -394,7 +412,7 @@ void StatsWindow::buildChartTab()
     row->addStretch(1);
     row->addWidget(save);
     layout->addLayout(row);
-    connect(save, &QPushButton::clicked, this, &StatsWindow::saveChart);
+    connect(save, &QPushButton::clicked, this, [this] { fromUser([this] { saveChart(); }); });
     m_tabs->addTab(page, QStringLiteral("图表"));
 }
 
@@ -473,7 +491,10 @@ void StatsWindow::saveChart()
 
 QWidget *StatsWindow::exportButtons(const CellTable &table, const QString &what)
 {
-    return exportButtonRow(this, [this, &table, what](TableFormat format) { exportTable(table, what, format); });
+    // An export is an operation of its own: nothing replaces the table's rows while they are written.
+    return exportButtonRow(this, [this, &table, what](TableFormat format) {
+        fromUser([this, &table, what, format] { exportTable(table, what, format); });
+    });
 }
 
 void StatsWindow::exportTable(const CellTable &table, const QString &what, TableFormat format)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class CellTable;
+class OperationGuard;
 class DBGrid;
 class QCheckBox;
 class QComboBox;
@@ -33,11 +34,11 @@ class StatsWindow : public QWidget
     Q_OBJECT
 
 public:
-    StatsWindow(UserPrompts &prompts, const DBGrid &look, std::function<StatsRows()> takeRows,
-                QWidget *parent = nullptr);
+    StatsWindow(UserPrompts &prompts, OperationGuard &operations, const DBGrid &look,
+                std::function<StatsRows()> takeRows, QWidget *parent = nullptr);
     ~StatsWindow() override;
 
-    // Takes the grid's rows again and computes every tab anew.
+    // Takes the grid's rows again and computes every tab anew (inside the caller's operation).
     void refresh();
     const ReplySnapshot &snapshot() const { return m_rows.snapshot; }
 
@@ -55,14 +56,17 @@ private:
     void exportTable(const CellTable &table, const QString &what, TableFormat format);
     QWidget *exportButtons(const CellTable &table, const QString &what);
     void setMessage(const QString &text);
-    // Runs a computation with a busy cursor, once at a time.
+    // Runs a computation with a busy cursor; its error is shown in the window.
     void computing(const std::function<void()> &work);
+    // What a click or a change in the window starts: an operation of the program's, refused while another
+    // runs; every error it throws is shown.
+    void fromUser(const std::function<void()> &work);
 
     UserPrompts &m_prompts;
+    OperationGuard &m_operations;
     const DBGrid &m_look;
     std::function<StatsRows()> m_takeRows;
     StatsRows m_rows;
-    bool m_busy = false;
 
     QTabWidget *m_tabs = nullptr;
     QLabel *m_summary = nullptr;

@@ -380,13 +380,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TForm1::runOperation(const std::function<void()> &handler)
 {
-    if (m_busy)
-        return;
-    m_busy = true;
-    updateActions();
-    runGuarded(handler);
-    m_busy = false;
-    updateActions();
+    // Refused while another operation runs, in this window or the statistics window.
+    m_operations.run([&] { runGuarded(handler); });
 }
 
 void TForm1::runGuarded(const std::function<void()> &handler)
@@ -641,7 +636,7 @@ void TForm1::openStatistics()
             attachForumFloors(rows.snapshot, recorded);
             return rows;
         };
-        m_statsWindow = new StatsWindow(m_prompts, *DBGrid1, takeRows, this);
+        m_statsWindow = new StatsWindow(m_prompts, m_operations, *DBGrid1, takeRows, this);
     } else {
         static_cast<StatsWindow *>(m_statsWindow.data())->refresh();
     }
@@ -825,7 +820,7 @@ void TForm1::deleteCurrentReply()
 
 void TForm1::followGridRow(int row)
 {
-    if (m_busy) {
+    if (m_operations.busy()) {
         // Rows stay where an operation put them until it ends.
         DBGrid1->showCurrentRow();
         return;
@@ -937,6 +932,7 @@ void TForm1::buildMenusAndStatusBar()
     statusBar()->addPermanentWidget(m_stopButton);
     statusBar()->setSizeGripEnabled(true);
 
+    connect(&m_operations, &OperationGuard::busyChanged, this, &TForm1::updateActions);
     connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::showWalkProgress);
     connect(m_walk, &ThreadWalk::finished, this, &TForm1::showWalkSummary);
     connect(m_walk, &ThreadWalk::retryWaiting, this, &TForm1::showRetryWait);
@@ -950,9 +946,10 @@ void TForm1::updateActions()
 {
     const bool walking = m_walk->running();
     m_stopAction->setEnabled(walking);
-    m_anotherThreadAction->setEnabled(!m_busy);
-    m_threadSelector->setEnabled(!m_busy);
-    m_clearAllAction->setEnabled(!m_busy);
+    const bool busy = m_operations.busy();
+    m_anotherThreadAction->setEnabled(!busy);
+    m_threadSelector->setEnabled(!busy);
+    m_clearAllAction->setEnabled(!busy);
     m_stopButton->setVisible(walking);
     m_walkProgressBar->setVisible(walking);
 }

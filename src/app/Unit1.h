@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OperationGuard.h"
 #include "harvest/WalkHost.h"
 #include "store/ReplySql.h"
 
@@ -45,7 +46,8 @@ public:
     // Run state handed from handler to handler.
     int floorNo() const;
     int pageNo() const;
-    bool operationRunning() const { return m_busy; }
+    bool operationRunning() const { return m_operations.busy(); }
+    OperationGuard &operations() { return m_operations; }
     ThreadWalk &walk() { return *m_walk; }
 
     // How long the page count waits before it unlocks the harvest (3.5 s; tests shorten it).
@@ -146,7 +148,7 @@ private:
     QComboBox *m_threadSelector = nullptr;
     bool m_fillingSelector = false;
 
-    bool m_busy = false;
+    OperationGuard m_operations;
     bool m_activatedOnce = false;
     int m_pageCountPauseMs = 3500;
     QString m_title;

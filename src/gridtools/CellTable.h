@@ -24,7 +24,14 @@ public:
     std::vector<CellKind> kinds() const override { return m_kinds; }
     std::vector<int> pixelWidths() const override { return m_widths; }
     qint64 rowCount() const override { return qint64(m_rows.size()); }
-    void row(qint64 index, std::vector<ExportCell> &cells) const override { cells = m_rows[size_t(index)]; }
+    // A row past the end (the table was replaced meanwhile) reads as no cells.
+    void row(qint64 index, std::vector<ExportCell> &cells) const override
+    {
+        if (index >= 0 && size_t(index) < m_rows.size())
+            cells = m_rows[size_t(index)];
+        else
+            cells.clear();
+    }
 
 private:
     QStringList m_titles;

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QProcess>
 #include <QTableView>
+#include <QTimer>
 
 class TestStatsWindow : public QObject
 {
@@ -34,6 +36,16 @@ class TestStatsWindow : public QObject
         for (int r = 0; r < view->model()->rowCount(); ++r)
             values << view->model()->index(r, column).data().toString();
         return values;
+    }
+    // Many more replies, so that a computation or an export lets waiting events through several times.
+    void addReplies(int upTo)
+    {
+        w->db.exec({QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 6 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                   "INSERT INTO data SELECT x || '楼', 'u' || (x % 500), '第' || x || "
+                                   "'楼的回复，写得长一些，好让导出多写几个字，多写几行', '2008-05-06 08:00:00' FROM c")
+                        .arg(upTo)});
+        w->query.close();
+        w->query.open();
     }
     static QPushButton *exportButton(StatsWindow *stats, int tab, int format)
     {
@@ -124,6 +136,58 @@ private slots:
         QFile picture(png);
         QVERIFY(picture.open(QIODevice::ReadOnly));
         QVERIFY(picture.read(8) == QByteArray("\x89PNG\r\n\x1a\n"));
+    }
+
+    void clicksDuringAnExportAreRefusedAndTheFileHoldsTheTableWritten()
+    {
+        addReplies(95000);
+        StatsWindow *stats = open();
+        auto *input = stats->findChild<QLineEdit *>("FloorInput");
+        input->setText("1-90000");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        auto *floors = stats->findChild<QTableView *>("FloorTable");
+        QCOMPARE(floors->model()->rowCount(), 90000);
+        const QString path = w->db.folder() + "/floors.csv";
+        w->prompts.saveAnswers.push_back(path);
+        bool clicked = false;
+        // While the file is written, a floor look-up and a draw are clicked: both would replace the table.
+        QTimer::singleShot(0, stats, [&] {
+            clicked = true;
+            input->setText("5");
+            QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+            QTest::mouseClick(stats->findChild<QPushButton *>("DrawButton"), Qt::LeftButton);
+        });
+        QTest::mouseClick(exportButton(stats, 1, 1), Qt::LeftButton);
+        QVERIFY(clicked);
+        QCOMPARE(floors->model()->rowCount(), 90000);
+        QCOMPARE(stats->findChild<QTableView *>("DrawTable")->model()->rowCount(), 0);
+        QProcess reader;
+        reader.start("/usr/bin/python3", {"-c", "import csv, sys\n"
+                                                "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+                                                "print(len(rows), rows[1][0], rows[-1][0])",
+                                          path});
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("90001 1楼 90000楼"));
+    }
+
+    void startingAWalkWhileTheStatisticsRankIsRefused()
+    {
+        addReplies(200000);
+        StatsWindow *stats = open();
+        // "开始统计" as if the page count were read, toward a forum that is not there: a walk would report it.
+        w->child<QLineEdit>("Edit5")->setText("http://127.0.0.1:1/read/1");
+        w->child<QPushButton>("BitBtn2")->setEnabled(true);
+        bool clicked = false;
+        QTimer::singleShot(0, stats, [&] {
+            clicked = true;
+            QTest::mouseClick(w->child<QPushButton>("BitBtn2"), Qt::LeftButton);
+        });
+        stats->findChild<QCheckBox *>("WithoutOpeningPost")->setChecked(true);
+        QVERIFY(clicked);
+        QCOMPARE(w->prompts.texts("error"), QStringList());
+        QVERIFY(!w->logLines().contains("正在统计第1页"));
+        QCOMPARE(stats->findChild<QLabel *>("StatsSummary")->text(), QStringLiteral("共 200000 条回复，503 位用户参与"));
+        QVERIFY(!w->form->operationRunning());
     }
 
     void aFloorListThatDoesNotReadSaysSo()
