@@ -432,12 +432,7 @@ void TForm1::wait(int milliseconds, const CancelToken &cancel)
     BackgroundWait::pause(milliseconds, cancel);
 }
 
-QString TForm1::pageCountCaption() const
-{
-    return Label1->text();
-}
-
-void TForm1::setPageCountCaption(const QString &caption)
+void TForm1::showPageCount(const QString &caption)
 {
     Label1->setText(caption);
 }
@@ -517,7 +512,7 @@ void TForm1::BitBtn4Click()
         return;
     }
     const QString caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
-    Label1->setText(caption);
+    m_walk->setPageCount(caption);
     log(caption);
     log(QStringLiteral("楼主是:") + Gbk::decode(ForumPages::openingPoster(page)));
     m_walk->setThread(thread);
@@ -780,7 +775,7 @@ void TForm1::reloadReplies()
 
 void TForm1::anotherThread()
 {
-    Label1->clear();
+    m_walk->setPageCount(QString());
     Edit5->setEnabled(true);
     Edit5->clear();
     BitBtn4->setEnabled(true);

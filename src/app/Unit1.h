@@ -112,8 +112,7 @@ private:
     QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) override;
     std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) override;
     void wait(int milliseconds, const CancelToken &cancel) override;
-    QString pageCountCaption() const override;
-    void setPageCountCaption(const QString &caption) override;
+    void showPageCount(const QString &caption) override;
     void log(const QString &line) override;
     void showPending(const PendingBytes &pending) override;
 

@@ -79,6 +79,17 @@ std::optional<SavedWalk> ThreadWalk::savedProgress()
     return m_store.load(m_key);
 }
 
+void ThreadWalk::setPageCount(const QString &caption)
+{
+    m_pageCountCaption = caption;
+    try {
+        m_pageTotal = ForumPages::pageTotal(caption);
+    } catch (const AppError &) {
+        m_pageTotal = 0;
+    }
+    m_host.showPageCount(caption);
+}
+
 void ThreadWalk::setThread(const QString &thread)
 {
     m_thread = thread;
@@ -326,8 +337,8 @@ void ThreadWalk::walkPage()
             m_host.log(QStringLiteral("第%1页只有前面页上已存的回复，帖子到第%2页为止").arg(page).arg(page - 1));
             m_pageNo = page - 1;
             m_record.reset();
-            m_host.setPageCountCaption(ForumPages::pageCountCaption(
-                QByteArray("(  ") + QByteArray::number(page - 1) + QByteArray(" total)")));
+            setPageCount(ForumPages::pageCountCaption(QByteArray("(  ") + QByteArray::number(page - 1)
+                                                      + QByteArray(" total)")));
             m_progress.total = page - 1;
             dropPrefetch();
             m_host.showPending(m_pending);
@@ -353,8 +364,7 @@ bool ThreadWalk::moveBackFrom(int page, int newTotal)
         return false;
     dropPrefetch();
     m_host.log(QStringLiteral("帖子现在只有%1页，从第%1页接着统计").arg(newTotal));
-    m_host.setPageCountCaption(ForumPages::pageCountCaption(QByteArray("(  ") + QByteArray::number(newTotal)
-                                                            + QByteArray(" total)")));
+    setPageCount(ForumPages::pageCountCaption(QByteArray("(  ") + QByteArray::number(newTotal) + QByteArray(" total)")));
     m_progress.total = newTotal;
     m_pageNo = newTotal;
     m_record.reset();
@@ -488,7 +498,8 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
 
 bool ThreadWalk::finishPage()
 {
-    const int total = ForumPages::pageTotal(m_host.pageCountCaption());
+    // A total that does not read fails here, after the page, with the conversion's message.
+    const int total = m_pageTotal > 0 ? m_pageTotal : ForumPages::pageTotal(m_pageCountCaption);
     if (m_pageNo < total) {
         ++m_pageNo;
         emitProgress();
@@ -501,11 +512,7 @@ bool ThreadWalk::finishPage()
 
 int ThreadWalk::readableTotal() const
 {
-    try {
-        return ForumPages::pageTotal(m_host.pageCountCaption());
-    } catch (const AppError &) {
-        return 0;
-    }
+    return m_pageTotal;
 }
 
 void ThreadWalk::takeNewerPageTotal(const QByteArray &page)
@@ -527,7 +534,7 @@ void ThreadWalk::takeNewerPageTotal(const QByteArray &page)
         return;
     }
     if (known > 0 && newer > known) {
-        m_host.setPageCountCaption(caption);
+        setPageCount(caption);
         m_progress.total = newer;
     }
 }

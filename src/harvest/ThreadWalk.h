@@ -54,6 +54,10 @@ public:
 
     // The thread whose page count was read; its saved progress, if any.
     void setThread(const QString &thread);
+    // The page-count caption as read ("页数共" and the page's count text): the walk's page total, shown by
+    // the host. A caption whose total does not read ends a walk after its page, as it always has.
+    void setPageCount(const QString &caption);
+    const QString &pageCountCaption() const { return m_pageCountCaption; }
     std::optional<SavedWalk> savedProgress();
     // Goes on where the saved walk left: its page, begun from its saved start.
     void continueFrom(const SavedWalk &saved);
@@ -130,6 +134,8 @@ private:
     ADODataSet &m_replies;
     WalkStore &m_store;
     QString m_thread;
+    QString m_pageCountCaption;
+    int m_pageTotal = 0; // 0 while the caption's total does not read
     QString m_key;
     std::vector<KnownReply> m_known; // every reply stored for the thread, in the order stored
     bool m_knownLoaded = false;

@@ -18,9 +18,8 @@ public:
     // returns or throws what the fetch did. It must be called once before the host fetches anything else.
     virtual std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) = 0;
     virtual void wait(int milliseconds, const CancelToken &cancel) = 0;
-    // The page-count caption, the only store of the thread's page total.
-    virtual QString pageCountCaption() const = 0;
-    virtual void setPageCountCaption(const QString &caption) = 0;
+    // Shows the page-count caption ("页数共(  3 total)") the walk holds the thread's total by.
+    virtual void showPageCount(const QString &caption) = 0;
     virtual void log(const QString &line) = 0;
     // The reply being assembled, for the scratch boxes.
     virtual void showPending(const PendingBytes &pending) = 0;

@@ -65,7 +65,7 @@ QString posted(const QString &user, const QString &text, int minuteOf, int floor
     return QStringList{label(floorNo), user.trimmed(), storedText(text), demoTime(minuteOf)}.join(u'|');
 }
 
-// What a walk needs, without a window: pages fetched at once, the page-count caption kept here.
+// What a walk needs, without a window: pages fetched at once, the page count shown here.
 class QuietHost : public WalkHost
 {
 public:
@@ -79,8 +79,7 @@ public:
         return [this, address, cancel] { return m_http.get(address, cancel); };
     }
     void wait(int, const CancelToken &) override {}
-    QString pageCountCaption() const override { return caption; }
-    void setPageCountCaption(const QString &text) override { caption = text; }
+    void showPageCount(const QString &text) override { caption = text; }
     void log(const QString &line) override { lines << line; }
     void showPending(const PendingBytes &) override {}
 
@@ -115,11 +114,11 @@ struct ProgramRun
                 throw;
             page = http.get(ForumPages::pageAddress(thread, 1));
         }
-        host.caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
         if (thread != walk.thread()) {
             walk.reset();
             walk.setThread(thread);
         }
+        walk.setPageCount(ForumPages::pageCountCaption(ForumPages::pageCountText(page)));
         if (const std::optional<SavedWalk> saved = walk.savedProgress()) {
             rowsInQuestion = saved->rowsPresent;
             if (saved->rowsPresent == 0)
