@@ -23,6 +23,7 @@
 #include "store/ReplySql.h"
 #include "store/WalkStore.h"
 #include "harvest/ThreadWalk.h"
+#include "harvest/WalkTexts.h"
 #include "harvest/WalkSettings.h"
 
 #include <QAction>
@@ -536,13 +537,8 @@ void TForm1::offerContinuation()
         m_walk->forgetThread();
         return;
     }
-    const int choice = m_prompts.choose(
-        this, m_title,
-        QStringLiteral("这个帖子上次统计到第%1页，表中有它的 %2 条回复。\n继续：从第%1页接着统计，只存新回复。\n"
-                       "重新统计：删除它的这些回复，从第1页开始。")
-            .arg(saved->start.page)
-            .arg(saved->rowsPresent),
-        {QStringLiteral("继续"), QStringLiteral("重新统计")}, 0);
+    const int choice =
+        m_prompts.choose(this, m_title, WalkTexts::continuationQuestion(*saved), WalkTexts::continuationAnswers(), 0);
     if (choice == 1) {
         m_walk->restartThread();
         reloadReplies();
@@ -949,38 +945,17 @@ void TForm1::updateActions()
     m_walkProgressBar->setVisible(walking);
 }
 
-namespace {
-QString minutesAndSeconds(qint64 milliseconds)
-{
-    const qint64 seconds = (milliseconds + 500) / 1000;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-} // namespace
-
 void TForm1::showWalkProgress(const WalkProgress &progress)
 {
     updateActions();
     m_walkProgressBar->setMaximum(qMax(1, progress.total));
     m_walkProgressBar->setValue(qBound(0, progress.page, qMax(1, progress.total)));
-    QString text = QStringLiteral("已存 %1 条").arg(progress.stored);
-    if (progress.skipped > 0)
-        text += QStringLiteral("，跳过已存 %1 条").arg(progress.skipped);
-    text += QStringLiteral("  用时 %1").arg(minutesAndSeconds(progress.elapsedMs));
-    if (progress.remainingMs >= 0)
-        text += QStringLiteral("  剩余约 %1").arg(minutesAndSeconds(progress.remainingMs));
-    m_walkStatus->setText(text);
+    m_walkStatus->setText(WalkTexts::progress(progress));
 }
 
 void TForm1::showWalkSummary(const WalkProgress &summary)
 {
-    QString text = QStringLiteral("上次统计：%1 页，存入 %2 条，跳过已存 %3 条")
-                       .arg(summary.pagesWalked)
-                       .arg(summary.stored)
-                       .arg(summary.skipped);
-    if (summary.edited > 0)
-        text += QStringLiteral("(其中 %1 条被修改过)").arg(summary.edited);
-    text += QStringLiteral("，%1 页没有回复  用时 %2").arg(summary.emptyPages).arg(minutesAndSeconds(summary.elapsedMs));
-    m_walkStatus->setText(text);
+    m_walkStatus->setText(WalkTexts::summary(summary));
     m_stopButton->setVisible(false);
     m_walkProgressBar->setVisible(false);
     m_stopAction->setEnabled(false);
@@ -988,5 +963,5 @@ void TForm1::showWalkSummary(const WalkProgress &summary)
 
 void TForm1::showRetryWait(int page, int seconds, int attempt)
 {
-    m_walkStatus->setText(QStringLiteral("第%1页出错，%2 秒后重试（第 %3 次）").arg(page).arg(seconds).arg(attempt));
+    m_walkStatus->setText(WalkTexts::retryWait(page, seconds, attempt));
 }
