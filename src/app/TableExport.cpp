@@ -62,7 +62,7 @@ QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable
             writeCsvFile(table, *fileName, letWaitingEventsThrough);
         } else {
             QSaveFile file(*fileName);
-            if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, look) || !file.commit())
+            if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, look, letWaitingEventsThrough) || !file.commit())
                 throw AppError(file.errorString());
         }
         return QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName);

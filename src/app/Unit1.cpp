@@ -597,7 +597,7 @@ void TForm1::BitBtn7Click()
     try {
         QSaveFile file(*fileName);
         // Written through a temporary file, so a failure leaves any earlier file as it was.
-        written = file.open(QIODevice::WriteOnly) && GridToHtml(*DBGrid1, file, caption) && file.commit();
+        written = file.open(QIODevice::WriteOnly) && GridToHtml(*DBGrid1, file, caption, letWaitingEventsThrough) && file.commit();
     } catch (const AppError &) {
         written = false;
     }

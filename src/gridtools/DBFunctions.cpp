@@ -3,7 +3,6 @@
 #include "export/ExportTable.h"
 
 #include "common/AppError.h"
-#include "common/EventPump.h"
 #include "common/Gbk.h"
 #include "store/ADODataSet.h"
 #include "store/DataSet.h"
@@ -18,11 +17,6 @@ namespace {
 
 const QChar ascendingMark = QChar(0x25B2);  // ▲
 const QChar descendingMark = QChar(0x25BC); // ▼
-
-void keepWindowAnswering()
-{
-    letWaitingEventsThrough();
-}
 
 QColor systemColor(int index)
 {
@@ -200,7 +194,6 @@ void SortGridByTitle(DBGrid &grid, int column)
 
 QByteArray ColorToHtml(ColorValue color)
 {
-    keepWindowAnswering();
     int red, green, blue;
     if (color < 0) {
         const QColor system = systemColor(color & 0xFF);
@@ -217,20 +210,17 @@ QByteArray ColorToHtml(ColorValue color)
 
 QByteArray TextToHtml(const QString &text)
 {
-    keepWindowAnswering();
     return Gbk::encodeForHtml(escapedText(text));
 }
 
 QByteArray TextToHtml(const QString &text, const GridFont &font)
 {
-    keepWindowAnswering();
     const FontTags tags = fontTags(font);
     return Gbk::encodeForHtml(tags.open + escapedText(text) + tags.close);
 }
 
-bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
+bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std::function<void()> &tick)
 {
-    keepWindowAnswering();
     DataSet *dataSet = grid.dataSet();
     if (!dataSet || !dataSet->active())
         return false;
@@ -320,7 +310,8 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
     QString cellText;
     dataSet->first();
     while (!dataSet->eof()) {
-        keepWindowAnswering();
+        if (tick)
+            tick();
         buffer += "<TR>\r\n";
         for (size_t i = 0; i < visible.size(); ++i) {
             buffer += cells[i].opening;
@@ -337,7 +328,8 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption)
     return true;
 }
 
-bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look)
+bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look,
+                 const std::function<void()> &tick)
 {
     const QStringList titles = table.titles();
     const std::vector<CellKind> kinds = table.kinds();
@@ -371,7 +363,8 @@ bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &captio
     text += QLatin1String("</TR>\r\n");
     std::vector<ExportCell> cells;
     for (qint64 r = 0; r < table.rowCount(); ++r) {
-        keepWindowAnswering();
+        if (tick)
+            tick();
         table.row(r, cells);
         text += QLatin1String("<TR>\r\n");
         for (size_t c = 0; c < cells.size(); ++c) {

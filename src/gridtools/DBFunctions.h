@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QIODevice;
 
@@ -31,10 +32,12 @@ inline const std::array<const char *, 3> HtmlAlign{"LEFT", "RIGHT", "CENTER"};
 // Writes every record of the grid's data set, in its current order, as an HTML table (GBK, CR LF after
 // every line) with the visible columns' colours, fonts, alignments and relative widths. Returns false,
 // writing nothing, when the data set is missing or closed or no column is visible. Errors are thrown
-// after the grid has been put back on the record it showed.
-bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption);
+// after the grid has been put back on the record it showed. The tick is called once a row: the caller's way
+// to keep its window answering (these routines never run the event loop themselves).
+bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std::function<void()> &tick = {});
 
 class ExportTable;
 // Writes a table as GridToHtml writes a grid: the look (colours, fonts) of the grid given, the table's
 // columns with their relative widths and its rows, numbers right-aligned. False when a write failed.
-bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look);
+bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look,
+                 const std::function<void()> &tick = {});
