@@ -1,5 +1,6 @@
 // Measures the program's work against its limits, each pair of figures taken in the same run on the same data,
 // and prints one table. Run through scripts/bench (release build, offscreen platform).
+#include "app/FontStandIns.h"
 #include "app/Unit1.h"
 #include "app/UserPrompts.h"
 #include "common/Gbk.h"
@@ -933,6 +934,7 @@ void printTable()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    registerFontStandIns();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--open"))
         return openOnce(arguments[2]);

@@ -1,4 +1,5 @@
 // Vantorel: collects the replies of one forum thread into data.mdb beside the program.
+#include "app/FontStandIns.h"
 #include "app/Unit1.h"
 #include "app/UserPrompts.h"
 #include "forum/HttpClient.h"
@@ -12,6 +13,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    registerFontStandIns();
     HttpClient http;
     ADOConnection connection(QStringLiteral("ADOConnection1"));
     DesktopPrompts prompts;

@@ -78,20 +78,6 @@ QFont msSansSerif11()
     return font;
 }
 
-// Where the Windows faces are missing, similar installed faces stand in at the same pixel height.
-void registerFontStandIns()
-{
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                                QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("新宋体"),
-                               {QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
-                                QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans CJK SC")});
-}
-
 QIcon makeWindowIcon()
 {
     QPixmap pixmap(64, 64);
@@ -140,7 +126,6 @@ TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, U
 {
     setObjectName(QStringLiteral("Form1"));
     m_walk = new ThreadWalk(*this, ADOQuery1, m_walkStore, this);
-    registerFontStandIns();
     buildControls();
     buildMenusAndStatusBar();
     FormCreate(programFile);

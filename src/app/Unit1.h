@@ -128,11 +128,14 @@ private:
     QWidget *m_clientArea = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
-    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit9;
-    ScratchBox *Edit6, *Edit7, *Edit8;
-    QComboBox *ComboBox1, *ComboBox2;
-    QPushButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4, *BitBtn5, *BitBtn6, *BitBtn7;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+           *Label6 = nullptr, *Label7 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
+              *Edit9 = nullptr;
+    ScratchBox *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr;
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr, *BitBtn5 = nullptr,
+                *BitBtn6 = nullptr, *BitBtn7 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     DBGrid *DBGrid1 = nullptr;
 

@@ -75,6 +75,8 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
             throw AppError(QStringLiteral("cannot make a workbook"));
         const QByteArray sheetUtf8 = sheetName.toUtf8();
         lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetUtf8.constData());
+        if (!sheet)
+            throw AppError(QStringLiteral("工作表名“%1”不合用(最多 31 个字，不能有 [ ] : * ? / \\)").arg(sheetName));
         lxw_format *bold = workbook_add_format(workbook.get());
         format_set_bold(bold);
         lxw_format *dateFormat = workbook_add_format(workbook.get());

@@ -334,8 +334,14 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
         headerLines << "Connection: keep-alive";
     headerLines << "Content-Type: " + m_contentType << "Accept: " + acceptTypes << "Expect:";
     std::unique_ptr<curl_slist, ListDeleter> headers;
-    for (const QByteArray &line : headerLines)
-        headers.reset(curl_slist_append(headers.release(), line.constData()));
+    for (const QByteArray &line : headerLines) {
+        // On failure the list stays as it was, still owned here.
+        curl_slist *longer = curl_slist_append(headers.get(), line.constData());
+        if (!longer)
+            throw AppError(QStringLiteral("Out of memory"));
+        headers.release();
+        headers.reset(longer);
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
     if (isPost) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FontStandIns.h"
 #include "app/Unit1.h"
 #include "forum/HttpClient.h"
 #include "store/ADOConnection.h"
@@ -26,7 +27,8 @@ struct WindowFixture
     explicit WindowFixture(std::shared_ptr<TempDatabase> shared)
         : ownDb(std::move(shared)), db(*ownDb), query(QStringLiteral("ADOQuery1"), &connection),
           settings(db.folder() + QStringLiteral("/settings.ini")),
-          form(std::make_unique<TForm1>(http, connection, query, prompts, walkStore, settings, db.programFile()))
+          form((registerFontStandIns(),
+                std::make_unique<TForm1>(http, connection, query, prompts, walkStore, settings, db.programFile())))
     {
         http.setReadTimeoutSeconds(5);
     }

@@ -110,7 +110,10 @@ private:
             ++m_connections;
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket); // a closed connection's unread bytes go with it
+                socket->deleteLater();
+            });
         }
     }
 

@@ -2,6 +2,7 @@
 // main window and 参与统计 opened over it, and the whole screen saved as PNG. Run under Xvfb
 // (scripts/screenshot), so the picture is what a desktop shows.
 #include "app/StatsWindow.h"
+#include "app/FontStandIns.h"
 #include "app/Unit1.h"
 #include "app/UserPrompts.h"
 #include "forum/HttpClient.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     WalkStore walkStore(connection);
     WalkSettings settings(dir.filePath(QStringLiteral("settings.ini")));
     ADODataSet query(QStringLiteral("ADOQuery1"), &connection);
+    registerFontStandIns();
     TForm1 form(http, connection, query, prompts, walkStore, settings, dir.filePath(QStringLiteral("Vantorel")));
     form.move(10, 10);
     form.show();
