@@ -305,9 +305,11 @@ private slots:
         QCOMPARE(edits(), QStringList());
     }
 
+    void aDeletedBlankNamedReplyDoesNotShiftNewLabels_data() { bothRuns(); }
     void aDeletedBlankNamedReplyDoesNotShiftNewLabels()
     {
-        QVERIFY(start({"--total-replies", "26"}, false));
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--total-replies", "26"}, newRun));
         control("edit?floor=9&user=%20");
         walk(thread1());
         // The blank name repeats the label before it, as the table has always kept it.
@@ -353,9 +355,11 @@ private slots:
         QCOMPARE(m_run->errors, QStringList());
     }
 
+    void pagesPastTheEndAreNotWalked_data() { bothRuns(); }
     void pagesPastTheEndAreNotWalked()
     {
-        QVERIFY(start({"--total-replies", "25"}, false));
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--total-replies", "25"}, newRun));
         control("past-end?on=1");
         // From page 2 on, the count claims more pages than one walk could reach.
         control("claim-pages?n=2147483647&from=2");
@@ -374,9 +378,11 @@ private slots:
         checkTable(madeRange(0, 25));
     }
 
+    void ctrlDeleteThenStartingAgainAfterAnotherThread_data() { bothRuns(); }
     void ctrlDeleteThenStartingAgainAfterAnotherThread()
     {
-        QVERIFY(start({"--total-replies", "25"}, false));
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--total-replies", "25"}, newRun));
         walk(thread1());
         // The last row goes: its rowid is the next one SQLite gives, here to the other thread's opening post.
         deleteRowLabelled("24楼");
@@ -394,9 +400,11 @@ private slots:
         checkTable(expected);
     }
 
+    void clearingThenWalkingIsAFreshWalk_data() { bothRuns(); }
     void clearingThenWalkingIsAFreshWalk()
     {
-        QVERIFY(start({"--total-replies", "25"}, false));
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--total-replies", "25"}, newRun));
         walk(thread1());
         control("delete?floor=2");
         walk(thread1());
@@ -437,6 +445,12 @@ private slots:
     }
 
 private:
+    static void bothRuns()
+    {
+        QTest::addColumn<bool>("newRun");
+        QTest::newRow("one run") << false;
+        QTest::newRow("a new run before every walk") << true;
+    }
     void grow(int replies) { control(QStringLiteral("grow?n=%1").arg(replies)); }
 };
 
