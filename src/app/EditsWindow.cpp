@@ -6,7 +6,6 @@
 #include "store/ReplySchema.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -34,18 +33,7 @@ EditsWindow::EditsWindow(UserPrompts &prompts, const DBGrid &look, std::function
                         {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::Text, CellKind::Text,
                          CellKind::DateTime},
                         {120, 70, 90, 180, 180, 140});
-    auto *view = new QTableView(this);
-    view->setObjectName(QStringLiteral("EditsTable"));
-    view->setModel(m_table);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->setVisible(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    connect(m_table, &QAbstractItemModel::modelReset, view, [view, this] {
-        const std::vector<int> widths = m_table->pixelWidths();
-        for (size_t c = 0; c < widths.size(); ++c)
-            view->setColumnWidth(int(c), widths[c]);
-    });
+    QTableView *view = cellTableView(this, "EditsTable", m_table);
     layout->addWidget(view, 1);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("EditsMessage"));

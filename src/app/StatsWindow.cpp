@@ -41,24 +41,6 @@ namespace {
 // A computation over more replies than this shows a busy cursor (it takes about 100 ms).
 constexpr size_t busyCursorFrom = 100000;
 
-QTableView *tableView(QWidget *parent, const char *name, CellTable *model)
-{
-    auto *view = new QTableView(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->setVisible(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    // The columns take the widths the table names for them (the exports use them too).
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view, model] {
-        const std::vector<int> widths = model->pixelWidths();
-        for (size_t c = 0; c < widths.size(); ++c)
-            view->setColumnWidth(int(c), widths[c]);
-    });
-    return view;
-}
-
 template <typename T>
 T *named(T *widget, const char *name)
 {
@@ -242,7 +224,7 @@ void StatsWindow::buildRankingTab()
                           {CellKind::Number, CellKind::Text, CellKind::Number, CellKind::Number, CellKind::Number,
                            CellKind::DateTime, CellKind::DateTime},
                           {40, 100, 50, 60, 60, 140, 140});
-    layout->addWidget(tableView(page, "RankTable", m_ranking), 1);
+    layout->addWidget(cellTableView(page, "RankTable", m_ranking), 1);
     layout->addWidget(exportButtons(*m_ranking, QStringLiteral("回复排行")));
     m_tabs->addTab(page, QStringLiteral("排行"));
 }
@@ -280,7 +262,7 @@ void StatsWindow::buildFloorTab()
     m_floors->setColumns({QStringLiteral("楼层"), QStringLiteral("用户名"), QStringLiteral("回复内容"),
                           QStringLiteral("回复日期")},
                          {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {110, 90, 220, 140});
-    layout->addWidget(tableView(page, "FloorTable", m_floors), 1);
+    layout->addWidget(cellTableView(page, "FloorTable", m_floors), 1);
     layout->addWidget(exportButtons(*m_floors, QStringLiteral("楼层查询")));
     connect(find, &QPushButton::clicked, this, [this] { fromUser([this] { lookUpFloors(); }); });
     connect(m_floorInput, &QLineEdit::returnPressed, this, [this] { fromUser([this] { lookUpFloors(); }); });
@@ -341,7 +323,7 @@ void StatsWindow::buildDrawTab()
     m_drawInfo->setTextFormat(Qt::PlainText);
     layout->addWidget(m_drawInfo);
     m_drawn = new CellTable(this);
-    layout->addWidget(tableView(page, "DrawTable", m_drawn), 1);
+    layout->addWidget(cellTableView(page, "DrawTable", m_drawn), 1);
     layout->addWidget(exportButtons(*m_drawn, QStringLiteral("抽奖结果")));
     connect(newSeed, &QPushButton::clicked, this,
             [this] { m_seed->setText(QString::number(QRandomGenerator::global()->generate64())); });

@@ -1,5 +1,8 @@
 #include "gridtools/CellTable.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 void CellTable::setColumns(const QStringList &titles, const std::vector<CellKind> &kinds, const std::vector<int> &widths)
 {
     beginResetModel();
@@ -46,4 +49,22 @@ QVariant CellTable::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal)
         return m_titles.value(section);
     return section + 1;
+}
+
+QTableView *cellTableView(QWidget *parent, const char *name, CellTable *model)
+{
+    auto *view = new QTableView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setVisible(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    // The columns take the widths the table names for them (the exports use them too).
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view, model] {
+        const std::vector<int> widths = model->pixelWidths();
+        for (size_t c = 0; c < widths.size(); ++c)
+            view->setColumnWidth(int(c), widths[c]);
+    });
+    return view;
 }

@@ -5,6 +5,9 @@
 #include <QAbstractTableModel>
 
 // A table of cells that a view shows and the exporters write: the statistics window's tables.
+class QTableView;
+class QWidget;
+
 class CellTable : public QAbstractTableModel, public ExportTable
 {
     Q_OBJECT
@@ -39,3 +42,6 @@ private:
     std::vector<int> m_widths;
     std::vector<std::vector<ExportCell>> m_rows;
 };
+
+// A read-only view of a cell table, rows selected whole, its columns as wide as the table names them.
+QTableView *cellTableView(QWidget *parent, const char *name, CellTable *model);
