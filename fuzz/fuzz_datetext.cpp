@@ -2,7 +2,7 @@
 #include "FuzzCheck.h"
 #include "common/AppError.h"
 #include "common/Gbk.h"
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 
 #include <cstdint>
 

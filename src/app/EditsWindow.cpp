@@ -2,7 +2,7 @@
 
 #include "app/TableExport.h"
 #include "gridtools/CellTable.h"
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 #include "store/ReplySchema.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "export/ExportTable.h"
 
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 
 #include "gridtools/DBGrid.h"
 #include "store/DataSet.h"
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 
 namespace {
 QString withoutSortMark(const QString &caption)

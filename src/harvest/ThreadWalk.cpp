@@ -7,7 +7,7 @@
 #include "harvest/ReplyAlignment.h"
 #include "harvest/WalkHost.h"
 #include "store/ADODataSet.h"
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 #include "store/ReplySchema.h"
 #include "store/ReplyStore.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/AppError.h"
 #include "store/ADOConnection.h"
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 #include "store/ReplySql.h"
 #include "store/SortKeys.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/Gbk.h"
 #include "store/ADODataSet.h"
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 #include "store/ReplySchema.h"
 
 void appendReply(ADODataSet &dataSet, int floorNo, const QByteArray &name, const QByteArray &content,

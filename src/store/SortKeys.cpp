@@ -1,6 +1,6 @@
 #include "store/SortKeys.h"
 
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 
 #include <QCollator>
 #include <QDateTime>

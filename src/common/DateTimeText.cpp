@@ -1,4 +1,4 @@
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 
 #include "common/AppError.h"
 

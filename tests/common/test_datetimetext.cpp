@@ -1,5 +1,5 @@
 #include "common/AppError.h"
-#include "store/DateTimeText.h"
+#include "common/DateTimeText.h"
 
 #include <QTest>
 
