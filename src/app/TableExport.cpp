@@ -35,24 +35,11 @@ QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)>
 QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
                         const QString &caption, TableFormat format, const DBGrid &look)
 {
-    QString filter, name;
-    switch (format) {
-    case TableFormat::Html:
-        filter = QStringLiteral("HTML File(*.html)|*.html");
-        name = what + QStringLiteral(".htm");
-        break;
-    case TableFormat::Csv:
-        filter = QStringLiteral("CSV 文件(*.csv)|*.csv");
-        name = what + QStringLiteral(".csv");
-        break;
-    case TableFormat::Xlsx:
-        filter = QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx");
-        name = what + QStringLiteral(".xlsx");
-        break;
-    }
-    const std::optional<QString> fileName = prompts.saveFileName(parent, filter, name);
+    const ExportFormatInfo info = exportFormat(format);
+    const std::optional<QString> fileName = prompts.saveFileName(parent, info.filter, what + info.suffix);
     if (!fileName)
         return {};
+    QApplication::processEvents(); // the dialog's place is painted again before the work starts
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {

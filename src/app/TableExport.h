@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ExportFormats.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,8 +10,6 @@ class ExportTable;
 class QWidget;
 class UserPrompts;
 
-// The three forms a window's table is exported in.
-enum class TableFormat { Html, Csv, Xlsx };
 
 // A row of the three export buttons (输出网页…, 导出 CSV…, 导出 Excel…); a click calls exportAs.
 QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)> &exportAs);

@@ -4,6 +4,7 @@
 #include "app/EditsWindow.h"
 #include "app/ErrorReport.h"
 #include "app/ScratchBox.h"
+#include "app/TableExport.h"
 #include "app/StatsWindow.h"
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
@@ -14,8 +15,6 @@
 #include "gridtools/DBFunctions.h"
 #include "gridtools/DBGrid.h"
 #include "gridtools/GridTable.h"
-#include "export/CsvWriter.h"
-#include "export/XlsxWriter.h"
 #include "common/EventPump.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
@@ -621,35 +620,13 @@ void TForm1::openStatistics()
     m_statsWindow->activateWindow();
 }
 
-void TForm1::exportWorkbook()
+void TForm1::exportGrid(TableFormat format)
 {
-    exportGrid(QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx"), QStringLiteral("回复.xlsx"), [this](const QString &path) {
-        writeXlsx(GridTable(*DBGrid1), path, QStringLiteral("回复"), letWaitingEventsThrough);
-    });
-}
-
-void TForm1::exportCsv()
-{
-    exportGrid(QStringLiteral("CSV 文件(*.csv)|*.csv"), QStringLiteral("回复.csv"), [this](const QString &path) {
-        writeCsvFile(GridTable(*DBGrid1), path, letWaitingEventsThrough);
-    });
-}
-
-void TForm1::exportGrid(const QString &filter, const QString &defaultName,
-                        const std::function<void(const QString &)> &write)
-{
-    const std::optional<QString> fileName = m_prompts.saveFileName(this, filter, defaultName);
-    if (!fileName)
-        return;
-    QApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    try {
-        write(*fileName);
-        log(QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName));
-    } catch (const AppError &error) {
-        log(QStringLiteral("导出失败: ") + error.message());
-    }
+    // What the grid shows, through the writers every table goes through.
+    const QString outcome = exportCellTable(m_prompts, this, GridTable(*DBGrid1), QStringLiteral("回复"), QString(),
+                                            format, *DBGrid1);
+    if (!outcome.isEmpty())
+        log(outcome);
 }
 
 void TForm1::refreshThreadSelector()
@@ -859,10 +836,10 @@ void TForm1::buildMenusAndStatusBar()
     connect(html, &QAction::triggered, this, [this] { runOperation([this] { BitBtn7Click(); }); });
     QAction *workbook = exportMenu->addAction(QStringLiteral("导出 Excel 工作簿 (.xlsx)…"));
     workbook->setObjectName(QStringLiteral("ExportXlsxAction"));
-    connect(workbook, &QAction::triggered, this, [this] { runOperation([this] { exportWorkbook(); }); });
+    connect(workbook, &QAction::triggered, this, [this] { runOperation([this] { exportGrid(TableFormat::Xlsx); }); });
     QAction *csv = exportMenu->addAction(QStringLiteral("导出 CSV (UTF-8)…"));
     csv->setObjectName(QStringLiteral("ExportCsvAction"));
-    connect(csv, &QAction::triggered, this, [this] { runOperation([this] { exportCsv(); }); });
+    connect(csv, &QAction::triggered, this, [this] { runOperation([this] { exportGrid(TableFormat::Csv); }); });
 
     auto *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));

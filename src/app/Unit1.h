@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/OperationGuard.h"
+#include "export/ExportFormats.h"
 #include "harvest/WalkHost.h"
 #include "store/ReplySql.h"
 
@@ -75,11 +76,9 @@ private:
     void BitBtn5Click();
     void BitBtn6Click();
     void BitBtn7Click();
-    void exportWorkbook();
     void openStatistics();
-    void exportCsv();
-    // Asks for a file, then writes it with a busy cursor and logs how it went.
-    void exportGrid(const QString &filter, const QString &defaultName, const std::function<void(const QString &)> &write);
+    // Asks for a file, then writes the grid's rows with a busy cursor and logs how it went.
+    void exportGrid(TableFormat format);
     void DBGrid1TitleClick(int column);
     void deleteCurrentReply();
     void followGridRow(int row);
