@@ -5,6 +5,7 @@
 #include "app/ErrorReport.h"
 #include "app/ScratchBox.h"
 #include "app/TableExport.h"
+#include "app/ThreadSelector.h"
 #include "app/StatsWindow.h"
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
@@ -102,12 +103,6 @@ T *place(QWidget *parent, const char *name, int left, int top, int width, int he
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
-}
-
-// The selector's entry for rows no walked thread holds.
-QString otherRowsKey()
-{
-    return QStringLiteral("\n其他回复");
 }
 
 bool isBlank(const QString &text)
@@ -550,7 +545,7 @@ void TForm1::BitBtn5Click()
     m_searchDescription = (column >= 0 ? ComboBox1->currentText() : QStringLiteral("楼层或用户名"))
         + QStringLiteral("包含“") + text + QStringLiteral("”");
     ADOQuery1.close();
-    const ReplySql::Query query = ReplySql::search(column, text, chosenRows());
+    const ReplySql::Query query = ReplySql::search(column, text, m_threadSelector->chosenRows());
     ADOQuery1.setSql(query.sql, query.parameters);
     ADOQuery1.open();
     ADOQuery1.first();
@@ -597,13 +592,14 @@ void TForm1::openStatistics()
             rows.description = m_searchDescription.isEmpty()
                 ? QStringLiteral("全部 %1 条回复").arg(count)
                 : m_searchDescription + QStringLiteral("的 %1 条回复").arg(count);
-            const QString thread = m_threadSelector->currentData().toString();
-            if (!thread.isEmpty())
-                rows.description = chosenThreadName() + QStringLiteral("：") + rows.description;
+            const QString thread = m_threadSelector->chosenThread();
+            if (!thread.isEmpty() || m_threadSelector->othersChosen())
+                rows.description = m_threadSelector->chosenName() + QStringLiteral("：") + rows.description;
             // The forum's own floors, where the walk recorded them, for the floor look-up and the draw.
             std::vector<RecordedFloor> recorded;
             try {
-                for (const ForumFloor &floor : m_walkStore.forumFloors(thread == otherRowsKey() ? QStringLiteral("\n") : thread))
+                for (const ForumFloor &floor : m_threadSelector->othersChosen() ? std::vector<ForumFloor>()
+                                                                                 : m_walkStore.forumFloors(thread))
                     recorded.push_back({floor.label, floor.reply.user, floor.reply.content, floor.reply.date, floor.position});
             } catch (const AppError &) {
                 // Without the records the labels' numbers serve.
@@ -631,55 +627,15 @@ void TForm1::exportGrid(TableFormat format)
 
 void TForm1::refreshThreadSelector()
 {
-    std::vector<WalkedThread> threads;
-    qint64 total = 0;
-    try {
-        threads = m_walkStore.threads();
-        total = m_walkStore.rowCount();
-    } catch (const AppError &) {
-        // No database: the selector offers every row only.
-    }
-    const QString current = m_threadSelector->currentData().toString();
-    m_fillingSelector = true;
-    m_threadSelector->clear();
-    m_threadSelector->addItem(QStringLiteral("全部帖子 (%1)").arg(total), QString());
-    qint64 walked = 0;
-    for (const WalkedThread &thread : threads) {
-        const QString name = thread.title.isEmpty() ? thread.thread : thread.title;
-        m_threadSelector->addItem(QStringLiteral("%1 (%2)").arg(name).arg(thread.rows), thread.thread);
-        m_threadSelector->setItemData(m_threadSelector->count() - 1, thread.thread, Qt::ToolTipRole);
-        walked += thread.rows;
-    }
-    if (!threads.empty() && total > walked)
-        m_threadSelector->addItem(QStringLiteral("其他回复 (%1)").arg(total - walked), otherRowsKey());
-    const int keep = m_threadSelector->findData(current);
-    m_threadSelector->setCurrentIndex(qMax(0, keep));
-    m_fillingSelector = false;
-    if (keep < 0 && !current.isEmpty())
+    if (m_threadSelector->refill())
         showChosenThread(); // the thread chosen is gone: every row again
-}
-
-QString TForm1::chosenThreadName() const
-{
-    const QString text = m_threadSelector->currentText();
-    return QStringLiteral("帖子“") + text.left(text.lastIndexOf(QStringLiteral(" ("))) + QStringLiteral("”");
-}
-
-ReplySql::RowFilter TForm1::chosenRows() const
-{
-    const QString thread = m_threadSelector ? m_threadSelector->currentData().toString() : QString();
-    if (thread.isEmpty())
-        return {};
-    if (thread == otherRowsKey())
-        return {WalkStore::rowOfNoThreadCondition(), {}};
-    return {WalkStore::rowOfThreadCondition(), {thread}};
 }
 
 void TForm1::showChosenThread()
 {
     // A new choice shows every row of it; a search starts from there.
     m_searchDescription.clear();
-    const ReplySql::Query query = ReplySql::allReplies(chosenRows());
+    const ReplySql::Query query = ReplySql::allReplies(m_threadSelector->chosenRows());
     ADOQuery1.close();
     ADOQuery1.setSql(query.sql, query.parameters);
     ADOQuery1.open();
@@ -689,18 +645,10 @@ void TForm1::showChosenThread()
 void TForm1::chooseWalkedThread()
 {
     // The rows a walk stores show in the grid: a grid limited to another thread shows this one instead.
-    const QString current = m_threadSelector->currentData().toString();
-    const QString walked = m_walk->threadKey();
-    if (current.isEmpty() || current == walked)
+    const QString chosen = m_threadSelector->chosenThread();
+    if ((chosen.isEmpty() && !m_threadSelector->othersChosen()) || chosen == m_walk->threadKey())
         return;
-    int index = m_threadSelector->findData(walked);
-    if (index < 0) {
-        m_threadSelector->addItem(QStringLiteral("%1 (0)").arg(walked), walked);
-        index = m_threadSelector->count() - 1;
-    }
-    m_fillingSelector = true;
-    m_threadSelector->setCurrentIndex(index);
-    m_fillingSelector = false;
+    m_threadSelector->chooseThread(m_walk->threadKey());
     showChosenThread();
 }
 
@@ -708,10 +656,11 @@ void TForm1::openEdits()
 {
     if (!m_editsWindow) {
         auto listing = [this] {
-            const QString thread = m_threadSelector->currentData().toString();
             EditsWindow::Listing found;
-            found.edits = m_walkStore.edits(thread == otherRowsKey() ? QStringLiteral("\n") : thread);
-            found.description = thread.isEmpty() ? QStringLiteral("全部帖子") : chosenThreadName();
+            if (!m_threadSelector->othersChosen())
+                found.edits = m_walkStore.edits(m_threadSelector->chosenThread());
+            found.description = m_threadSelector->currentIndex() == 0 ? QStringLiteral("全部帖子")
+                                                                      : m_threadSelector->chosenName();
             return found;
         };
         m_editsWindow = new EditsWindow(m_prompts, *DBGrid1, listing, this);
@@ -866,18 +815,9 @@ void TForm1::buildMenusAndStatusBar()
     connect(m_stopButton, &QPushButton::clicked, this, [this] { m_walk->stop(); });
     // Which thread's rows the grid (and so the exports and the statistics) shows.
     auto *threadLabel = new QLabel(QStringLiteral("帖子:"), this);
-    m_threadSelector = new QComboBox(this);
-    m_threadSelector->setObjectName(QStringLiteral("ThreadSelector"));
-    m_threadSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_threadSelector->setMaximumWidth(260);
-    // Outside the client area's tab order, which stays as it always was.
-    m_threadSelector->setFocusPolicy(Qt::ClickFocus);
-    m_threadSelector->addItem(QStringLiteral("全部帖子"), QString());
+    m_threadSelector = new ThreadSelector(m_walkStore, this);
     threadLabel->setBuddy(m_threadSelector);
-    connect(m_threadSelector, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_fillingSelector)
-            runOperation([this] { showChosenThread(); });
-    });
+    connect(m_threadSelector, &ThreadSelector::chosen, this, [this] { runOperation([this] { showChosenThread(); }); });
     statusBar()->addWidget(m_walkProgressBar);
     statusBar()->addWidget(m_walkStatus, 1);
     statusBar()->addPermanentWidget(threadLabel);

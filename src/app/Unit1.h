@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class ScratchBox;
+class ThreadSelector;
 class ThreadWalk;
 class UserPrompts;
 class WalkSettings;
@@ -91,8 +92,6 @@ private:
     void refreshThreadSelector();
     void showChosenThread();
     void chooseWalkedThread();
-    ReplySql::RowFilter chosenRows() const;
-    QString chosenThreadName() const;
     void openEdits();
     void showWalkProgress(const WalkProgress &progress);
     void showWalkSummary(const WalkProgress &summary);
@@ -146,8 +145,7 @@ private:
     QProgressBar *m_walkProgressBar = nullptr;
     QLabel *m_walkStatus = nullptr;
     QPushButton *m_stopButton = nullptr;
-    QComboBox *m_threadSelector = nullptr;
-    bool m_fillingSelector = false;
+    ThreadSelector *m_threadSelector = nullptr;
 
     OperationGuard m_operations;
     bool m_activatedOnce = false;

@@ -1,0 +1,94 @@
+#include "app/ThreadSelector.h"
+
+#include "common/AppError.h"
+#include "store/WalkStore.h"
+
+namespace {
+// The entry for rows no walked thread holds; no thread's key looks like it.
+QString otherRowsKey()
+{
+    return QStringLiteral("\n其他回复");
+}
+} // namespace
+
+ThreadSelector::ThreadSelector(WalkStore &records, QWidget *parent) : QComboBox(parent), m_records(records)
+{
+    setObjectName(QStringLiteral("ThreadSelector"));
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setMaximumWidth(260);
+    // Outside the client area's tab order, which stays as it always was.
+    setFocusPolicy(Qt::ClickFocus);
+    addItem(QStringLiteral("全部帖子"), QString());
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            emit chosen();
+    });
+}
+
+bool ThreadSelector::refill()
+{
+    std::vector<WalkedThread> threads;
+    qint64 total = 0;
+    try {
+        threads = m_records.threads();
+        total = m_records.rowCount();
+    } catch (const AppError &) {
+        // No database: every row is all there is to choose.
+    }
+    const QString current = currentData().toString();
+    m_filling = true;
+    clear();
+    addItem(QStringLiteral("全部帖子 (%1)").arg(total), QString());
+    qint64 walked = 0;
+    for (const WalkedThread &thread : threads) {
+        addItem(QStringLiteral("%1 (%2)").arg(thread.title.isEmpty() ? thread.thread : thread.title).arg(thread.rows),
+                thread.thread);
+        setItemData(count() - 1, thread.thread, Qt::ToolTipRole);
+        walked += thread.rows;
+    }
+    if (!threads.empty() && total > walked)
+        addItem(QStringLiteral("其他回复 (%1)").arg(total - walked), otherRowsKey());
+    const int keep = findData(current);
+    setCurrentIndex(qMax(0, keep));
+    m_filling = false;
+    return keep < 0 && !current.isEmpty();
+}
+
+QString ThreadSelector::chosenThread() const
+{
+    const QString key = currentData().toString();
+    return key == otherRowsKey() ? QString() : key;
+}
+
+bool ThreadSelector::othersChosen() const
+{
+    return currentData().toString() == otherRowsKey();
+}
+
+ReplySql::RowFilter ThreadSelector::chosenRows() const
+{
+    if (othersChosen())
+        return {WalkStore::rowOfNoThreadCondition(), {}};
+    const QString thread = chosenThread();
+    if (thread.isEmpty())
+        return {};
+    return {WalkStore::rowOfThreadCondition(), {thread}};
+}
+
+QString ThreadSelector::chosenName() const
+{
+    const QString text = currentText();
+    return QStringLiteral("帖子“") + text.left(text.lastIndexOf(QStringLiteral(" ("))) + QStringLiteral("”");
+}
+
+void ThreadSelector::chooseThread(const QString &thread)
+{
+    int index = findData(thread);
+    if (index < 0) {
+        addItem(QStringLiteral("%1 (0)").arg(thread), thread);
+        index = count() - 1;
+    }
+    m_filling = true;
+    setCurrentIndex(index);
+    m_filling = false;
+}
