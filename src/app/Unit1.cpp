@@ -6,6 +6,7 @@
 #include "app/ScratchBox.h"
 #include "app/TableExport.h"
 #include "app/ThreadSelector.h"
+#include "app/WalkStatusBar.h"
 #include "app/StatsWindow.h"
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
@@ -799,36 +800,20 @@ void TForm1::buildMenusAndStatusBar()
     about->setObjectName(QStringLiteral("AboutAction"));
     connect(about, &QAction::triggered, this, [this] { runOperation([this] { aboutVantorel(); }); });
 
-    m_walkProgressBar = new QProgressBar(this);
-    m_walkProgressBar->setObjectName(QStringLiteral("WalkProgressBar"));
-    m_walkProgressBar->setFormat(QStringLiteral("第 %v / %m 页"));
-    m_walkProgressBar->setMaximumWidth(180);
-    m_walkProgressBar->setVisible(false);
-    m_walkStatus = new QLabel(this);
-    m_walkStatus->setObjectName(QStringLiteral("WalkStatus"));
-    m_walkStatus->setTextFormat(Qt::PlainText);
-    m_stopButton = new QPushButton(QStringLiteral("停止"), this);
-    m_stopButton->setObjectName(QStringLiteral("StopButton"));
-    m_stopButton->setVisible(false);
-    m_stopButton->setAutoDefault(false);
-    m_stopButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_walk->stop(); });
+    m_walkStatusBar = new WalkStatusBar(*statusBar(), *m_walk);
     // Which thread's rows the grid (and so the exports and the statistics) shows.
     auto *threadLabel = new QLabel(QStringLiteral("帖子:"), this);
     m_threadSelector = new ThreadSelector(m_walkStore, this);
     threadLabel->setBuddy(m_threadSelector);
     connect(m_threadSelector, &ThreadSelector::chosen, this, [this] { runOperation([this] { showChosenThread(); }); });
-    statusBar()->addWidget(m_walkProgressBar);
-    statusBar()->addWidget(m_walkStatus, 1);
     statusBar()->addPermanentWidget(threadLabel);
     statusBar()->addPermanentWidget(m_threadSelector);
-    statusBar()->addPermanentWidget(m_stopButton);
+    statusBar()->addPermanentWidget(m_walkStatusBar->stopButton());
     statusBar()->setSizeGripEnabled(true);
 
     connect(&m_operations, &OperationGuard::busyChanged, this, &TForm1::updateActions);
-    connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::showWalkProgress);
-    connect(m_walk, &ThreadWalk::finished, this, &TForm1::showWalkSummary);
-    connect(m_walk, &ThreadWalk::retryWaiting, this, &TForm1::showRetryWait);
+    connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::updateActions);
+    connect(m_walk, &ThreadWalk::finished, this, &TForm1::updateActions);
     updateActions();
 
     // The window grows by the bars, so the client area keeps its size.
@@ -843,27 +828,6 @@ void TForm1::updateActions()
     m_anotherThreadAction->setEnabled(!busy);
     m_threadSelector->setEnabled(!busy);
     m_clearAllAction->setEnabled(!busy);
-    m_stopButton->setVisible(walking);
-    m_walkProgressBar->setVisible(walking);
+    m_walkStatusBar->showRunning(walking);
 }
 
-void TForm1::showWalkProgress(const WalkProgress &progress)
-{
-    updateActions();
-    m_walkProgressBar->setMaximum(qMax(1, progress.total));
-    m_walkProgressBar->setValue(qBound(0, progress.page, qMax(1, progress.total)));
-    m_walkStatus->setText(WalkTexts::progress(progress));
-}
-
-void TForm1::showWalkSummary(const WalkProgress &summary)
-{
-    m_walkStatus->setText(WalkTexts::summary(summary));
-    m_stopButton->setVisible(false);
-    m_walkProgressBar->setVisible(false);
-    m_stopAction->setEnabled(false);
-}
-
-void TForm1::showRetryWait(int page, int seconds, int attempt)
-{
-    m_walkStatus->setText(WalkTexts::retryWait(page, seconds, attempt));
-}

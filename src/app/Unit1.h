@@ -27,6 +27,7 @@ class QProgressBar;
 class QPushButton;
 class ScratchBox;
 class ThreadSelector;
+class WalkStatusBar;
 class ThreadWalk;
 class UserPrompts;
 class WalkSettings;
@@ -93,9 +94,6 @@ private:
     void showChosenThread();
     void chooseWalkedThread();
     void openEdits();
-    void showWalkProgress(const WalkProgress &progress);
-    void showWalkSummary(const WalkProgress &summary);
-    void showRetryWait(int page, int seconds, int attempt);
     void updateActions();
 
     // Runs a handler started by the user unless another operation is under way.
@@ -142,9 +140,7 @@ private:
     QAction *m_clearAllAction = nullptr;
     QActionGroup *m_paceGroup = nullptr;
     QAction *m_retryAction = nullptr;
-    QProgressBar *m_walkProgressBar = nullptr;
-    QLabel *m_walkStatus = nullptr;
-    QPushButton *m_stopButton = nullptr;
+    WalkStatusBar *m_walkStatusBar = nullptr;
     ThreadSelector *m_threadSelector = nullptr;
 
     OperationGuard m_operations;
