@@ -10,6 +10,7 @@
 #include "gridtools/CellTable.h"
 #include "gridtools/DBFunctions.h"
 #include "gridtools/DBGrid.h"
+#include "stats/StatsTables.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -48,14 +49,10 @@ T *named(T *widget, const char *name)
     return widget;
 }
 
-ExportCell dateOrEmpty(qint64 when)
+void showTable(CellTable &cells, StatsTable table)
 {
-    return ExportTable::dateCell(ReplySnapshot::toDateTime(when));
-}
-
-ExportCell floorCell(int floor)
-{
-    return floor >= 0 ? ExportTable::numberCell(floor) : ExportCell{};
+    cells.setColumns(table.titles, table.kinds, table.widths);
+    cells.setRows(std::move(table.rows));
 }
 
 } // namespace
@@ -218,12 +215,7 @@ void StatsWindow::buildRankingTab()
     auto *page = new QWidget(m_tabs);
     auto *layout = new QVBoxLayout(page);
     m_ranking = new CellTable(this);
-    m_ranking->setColumns({QStringLiteral("名次"), QStringLiteral("用户名"), QStringLiteral("回复数"),
-                           QStringLiteral("首次楼层"), QStringLiteral("最后楼层"), QStringLiteral("首次回复"),
-                           QStringLiteral("最后回复")},
-                          {CellKind::Number, CellKind::Text, CellKind::Number, CellKind::Number, CellKind::Number,
-                           CellKind::DateTime, CellKind::DateTime},
-                          {40, 100, 50, 60, 60, 140, 140});
+    showTable(*m_ranking, rankingTable(ReplySnapshot(), {}));
     layout->addWidget(cellTableView(page, "RankTable", m_ranking), 1);
     layout->addWidget(exportButtons(*m_ranking, QStringLiteral("回复排行")));
     m_tabs->addTab(page, QStringLiteral("排行"));
@@ -232,15 +224,9 @@ void StatsWindow::buildRankingTab()
 void StatsWindow::computeRanking()
 {
     computing([this] {
-        const Ranking ranking = rankUsers(m_rows.snapshot, currentFilter(), letWaitingEventsThrough);
-        std::vector<std::vector<ExportCell>> rows;
-        rows.reserve(ranking.rows.size());
-        for (const RankRow &row : ranking.rows)
-            rows.push_back({ExportTable::numberCell(row.rank), ExportTable::textCell(row.user),
-                            ExportTable::numberCell(row.replies), floorCell(row.firstFloor), floorCell(row.lastFloor),
-                            dateOrEmpty(row.firstWhen), dateOrEmpty(row.lastWhen)});
-        m_ranking->setRows(std::move(rows));
-        m_summary->setText(QStringLiteral("共 %1 条回复，%2 位用户参与").arg(ranking.replies).arg(ranking.rows.size()));
+        StatsTable table = rankingTable(m_rows.snapshot, currentFilter(), letWaitingEventsThrough);
+        m_summary->setText(table.summary);
+        showTable(*m_ranking, std::move(table));
     });
 }
 
@@ -259,9 +245,7 @@ void StatsWindow::buildFloorTab()
     row->addWidget(find);
     layout->addLayout(row);
     m_floors = new CellTable(this);
-    m_floors->setColumns({QStringLiteral("楼层"), QStringLiteral("用户名"), QStringLiteral("回复内容"),
-                          QStringLiteral("回复日期")},
-                         {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime}, {110, 90, 220, 140});
+    showTable(*m_floors, floorTableColumns());
     layout->addWidget(cellTableView(page, "FloorTable", m_floors), 1);
     layout->addWidget(exportButtons(*m_floors, QStringLiteral("楼层查询")));
     connect(find, &QPushButton::clicked, this, [this] { fromUser([this] { lookUpFloors(); }); });
@@ -272,25 +256,7 @@ void StatsWindow::buildFloorTab()
 void StatsWindow::lookUpFloors()
 {
     computing([this] {
-        const ReplySnapshot &snapshot = m_rows.snapshot;
-        const std::vector<int> floors = parseFloorList(m_floorInput->text(), lastFloor(snapshot));
-        std::vector<std::vector<ExportCell>> rows;
-        for (const FloorHit &hit : ::lookUpFloors(snapshot, floors)) {
-            const QString label = hit.floor == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(hit.floor);
-            if (!hit.reply) {
-                rows.push_back({ExportTable::textCell(label), ExportTable::textCell(QStringLiteral("无此楼层")),
-                                ExportCell{}, ExportCell{}});
-                continue;
-            }
-            const size_t i = *hit.reply;
-            // The forum's floor; where the table's label differs (a blank name before it, a deletion), both.
-            const QString stored = snapshot.floorLabel(i);
-            rows.push_back({ExportTable::textCell(stored == label ? label
-                                                                  : label + QStringLiteral("(表中 %1)").arg(stored)),
-                            ExportTable::textCell(snapshot.userName(snapshot.reply(i).user)),
-                            ExportTable::textCell(snapshot.content(i)), dateOrEmpty(snapshot.reply(i).when)});
-        }
-        m_floors->setRows(std::move(rows));
+        showTable(*m_floors, floorTable(m_rows.snapshot, m_floorInput->text()));
         setMessage(QString());
     });
 }
@@ -334,39 +300,12 @@ void StatsWindow::buildDrawTab()
 void StatsWindow::draw()
 {
     computing([this] {
-        bool ok = false;
-        const quint64 seed = m_seed->text().trimmed().toULongLong(&ok);
-        if (!ok)
-            throw AppError(QStringLiteral("种子要是 0 到 18446744073709551615 之间的整数"));
-        const StatsFilter filter = currentFilter();
-        const size_t k = size_t(m_drawCount->value());
-        std::vector<std::vector<ExportCell>> rows;
-        size_t candidates = 0;
-        if (m_drawKind->currentIndex() == 0) {
-            const QStringList names = userCandidates(m_rows.snapshot, filter);
-            candidates = size_t(names.size());
-            m_drawn->setColumns({QStringLiteral("序号"), QStringLiteral("用户名")}, {CellKind::Number, CellKind::Text},
-                                {40, 120});
-            int order = 0;
-            for (size_t index : drawIndices(candidates, k, seed))
-                rows.push_back({ExportTable::numberCell(++order), ExportTable::textCell(names[qsizetype(index)])});
-        } else {
-            const std::vector<int> floors = floorCandidates(m_rows.snapshot, filter);
-            candidates = floors.size();
-            m_drawn->setColumns({QStringLiteral("序号"), QStringLiteral("楼层")}, {CellKind::Number, CellKind::Number},
-                                {40, 80});
-            int order = 0;
-            for (size_t index : drawIndices(candidates, k, seed))
-                rows.push_back({ExportTable::numberCell(++order), ExportTable::numberCell(floors[index])});
-        }
-        m_drawn->setRows(std::move(rows));
-        m_lastDraw = QStringLiteral("从 %1 个候选%2中抽出 %3 个，种子 %4，%5")
-                         .arg(candidates)
-                         .arg(m_drawKind->currentText())
-                         .arg(std::min(k, candidates))
-                         .arg(seed)
-                         .arg(filter.description());
+        const quint64 seed = parseSeed(m_seed->text());
+        const DrawKind kind = m_drawKind->currentIndex() == 0 ? DrawKind::Users : DrawKind::Floors;
+        StatsTable table = drawTable(m_rows.snapshot, currentFilter(), kind, size_t(m_drawCount->value()), seed);
+        m_lastDraw = table.summary;
         m_drawInfo->setText(m_lastDraw);
+        showTable(*m_drawn, std::move(table));
         setMessage(QString());
     });
 }

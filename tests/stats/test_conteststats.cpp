@@ -1,5 +1,6 @@
 #include "common/AppError.h"
 #include "stats/ContestStats.h"
+#include "stats/StatsTables.h"
 #include "support/ErrorOf.h"
 
 #include <QTest>
@@ -235,6 +236,52 @@ private slots:
         filter.from = QDate(2008, 5, 6);
         filter.minContentChars = 5;
         QCOMPARE(filter.description(), QStringLiteral("不计楼主，2008-05-06 至 …，内容至少 5 个字"));
+    }
+
+    // The window's tables, as the window shows them.
+    void tablesForTheWindow()
+    {
+        ReplySnapshot snapshot = contest();
+        // The walk recorded the forum's floors: a blank-named reply before 4楼 (not in these rows) moved the
+        // forum's numbering one on from there.
+        attachForumFloors(snapshot, {{"4楼", "", "匿名的回复内容", "2008-05-07 11:00:00", 5},
+                                     {"5楼", "王五", "  第五楼  ", "2008-05-08 12:00:00", 6}});
+        const StatsTable floors = floorTable(snapshot, "4-6");
+        QStringList labels;
+        for (const auto &row : floors.rows)
+            labels << row[0].text + "|" + row[1].text;
+        QCOMPARE(labels, (QStringList{"4楼|无此楼层", "5楼(表中 4楼)|", "6楼(表中 5楼)|王五", "6楼|李四"}));
+
+        const StatsTable ranking = rankingTable(snapshot, {});
+        QCOMPARE(ranking.summary, QStringLiteral("共 8 条回复，4 位用户参与"));
+        QCOMPARE(ranking.rows.front()[1].text, QStringLiteral("张三"));
+        QCOMPARE(ranking.titles.size(), qsizetype(ranking.rows.front().size()));
+
+        const StatsTable drawn = drawTable(snapshot, {}, DrawKind::Users, 2, 42);
+        QCOMPARE(drawn.rows.size(), size_t(2));
+        QCOMPARE(drawn.summary, QStringLiteral("从 3 个候选用户名中抽出 2 个，种子 42，无筛选"));
+    }
+
+    void seeds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<quint64>("seed");
+        QTest::newRow("zero") << "0" << true << quint64(0);
+        QTest::newRow("the largest") << " 18446744073709551615 " << true << quint64(18446744073709551615ull);
+        QTest::newRow("one past") << "18446744073709551616" << false << quint64(0);
+        QTest::newRow("negative") << "-1" << false << quint64(0);
+        QTest::newRow("words") << "abc" << false << quint64(0);
+    }
+    void seeds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(quint64, seed);
+        if (reads)
+            QCOMPARE(parseSeed(text), seed);
+        else
+            QCOMPARE(errorOf([&] { parseSeed(text); }), QStringLiteral("种子要是 0 到 18446744073709551615 之间的整数"));
     }
 };
 

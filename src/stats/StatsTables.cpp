@@ -1,0 +1,107 @@
+#include "stats/StatsTables.h"
+
+#include "common/AppError.h"
+#include "store/ReplySchema.h"
+
+namespace {
+
+ExportCell dateOrEmpty(qint64 when)
+{
+    return ExportTable::dateCell(ReplySnapshot::toDateTime(when));
+}
+
+ExportCell floorCell(int floor)
+{
+    return floor >= 0 ? ExportTable::numberCell(floor) : ExportCell{};
+}
+
+} // namespace
+
+StatsTable rankingTable(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick)
+{
+    StatsTable table{{QStringLiteral("名次"), QStringLiteral("用户名"), QStringLiteral("回复数"), QStringLiteral("首次楼层"),
+                      QStringLiteral("最后楼层"), QStringLiteral("首次回复"), QStringLiteral("最后回复")},
+                     {CellKind::Number, CellKind::Text, CellKind::Number, CellKind::Number, CellKind::Number,
+                      CellKind::DateTime, CellKind::DateTime},
+                     {40, 100, 50, 60, 60, 140, 140},
+                     {},
+                     {}};
+    const Ranking ranking = rankUsers(snapshot, filter, tick);
+    table.rows.reserve(ranking.rows.size());
+    for (const RankRow &row : ranking.rows)
+        table.rows.push_back({ExportTable::numberCell(row.rank), ExportTable::textCell(row.user),
+                              ExportTable::numberCell(row.replies), floorCell(row.firstFloor), floorCell(row.lastFloor),
+                              dateOrEmpty(row.firstWhen), dateOrEmpty(row.lastWhen)});
+    table.summary = QStringLiteral("共 %1 条回复，%2 位用户参与").arg(ranking.replies).arg(ranking.rows.size());
+    return table;
+}
+
+StatsTable floorTableColumns()
+{
+    return {{QStringLiteral("楼层"), QStringLiteral("用户名"), QStringLiteral("回复内容"), QStringLiteral("回复日期")},
+            {CellKind::Text, CellKind::Text, CellKind::Text, CellKind::DateTime},
+            {110, 90, 220, 140},
+            {},
+            {}};
+}
+
+StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText)
+{
+    StatsTable table = floorTableColumns();
+    const std::vector<int> floors = parseFloorList(floorText, lastFloor(snapshot));
+    for (const FloorHit &hit : lookUpFloors(snapshot, floors)) {
+        const QString label = ReplySchema::floorLabel(hit.floor);
+        if (!hit.reply) {
+            table.rows.push_back({ExportTable::textCell(label), ExportTable::textCell(QStringLiteral("无此楼层")),
+                                  ExportCell{}, ExportCell{}});
+            continue;
+        }
+        const size_t i = *hit.reply;
+        // The forum's floor; where the table's label differs (a blank name before it, a deletion), both.
+        const QString stored = snapshot.floorLabel(i);
+        table.rows.push_back({ExportTable::textCell(stored == label ? label : label + QStringLiteral("(表中 %1)").arg(stored)),
+                              ExportTable::textCell(snapshot.userName(snapshot.reply(i).user)),
+                              ExportTable::textCell(snapshot.content(i)), dateOrEmpty(snapshot.reply(i).when)});
+    }
+    return table;
+}
+
+quint64 parseSeed(const QString &text)
+{
+    bool ok = false;
+    const quint64 seed = text.trimmed().toULongLong(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("种子要是 0 到 18446744073709551615 之间的整数"));
+    return seed;
+}
+
+StatsTable drawTable(const ReplySnapshot &snapshot, const StatsFilter &filter, DrawKind kind, size_t k, quint64 seed)
+{
+    StatsTable table;
+    size_t candidates = 0;
+    int order = 0;
+    if (kind == DrawKind::Users) {
+        const QStringList names = userCandidates(snapshot, filter);
+        candidates = size_t(names.size());
+        table.titles = {QStringLiteral("序号"), QStringLiteral("用户名")};
+        table.kinds = {CellKind::Number, CellKind::Text};
+        table.widths = {40, 120};
+        for (size_t index : drawIndices(candidates, k, seed))
+            table.rows.push_back({ExportTable::numberCell(++order), ExportTable::textCell(names[qsizetype(index)])});
+    } else {
+        const std::vector<int> floors = floorCandidates(snapshot, filter);
+        candidates = floors.size();
+        table.titles = {QStringLiteral("序号"), QStringLiteral("楼层")};
+        table.kinds = {CellKind::Number, CellKind::Number};
+        table.widths = {40, 80};
+        for (size_t index : drawIndices(candidates, k, seed))
+            table.rows.push_back({ExportTable::numberCell(++order), ExportTable::numberCell(floors[index])});
+    }
+    table.summary = QStringLiteral("从 %1 个候选%2中抽出 %3 个，种子 %4，%5")
+                        .arg(candidates)
+                        .arg(kind == DrawKind::Users ? QStringLiteral("用户名") : QStringLiteral("楼层"))
+                        .arg(std::min(k, candidates))
+                        .arg(seed)
+                        .arg(filter.description());
+    return table;
+}
