@@ -1,6 +1,6 @@
 // Measures the program's work against its limits, each pair of figures taken in the same run on the same data,
 // and prints one table. Run through scripts/bench (release build, offscreen platform).
-#include "app/FontStandIns.h"
+#include "app/FormLook.h"
 #include "app/Unit1.h"
 #include "app/UserPrompts.h"
 #include "common/Gbk.h"

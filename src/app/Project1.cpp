@@ -1,5 +1,5 @@
 // Vantorel: collects the replies of one forum thread into data.mdb beside the program.
-#include "app/FontStandIns.h"
+#include "app/FormLook.h"
 #include "app/Unit1.h"
 #include "app/UserPrompts.h"
 #include "forum/HttpClient.h"

@@ -3,6 +3,7 @@
 #include "app/BackgroundWait.h"
 #include "app/EditsWindow.h"
 #include "app/ErrorReport.h"
+#include "app/FormLook.h"
 #include "app/ScratchBox.h"
 #include "app/TableExport.h"
 #include "app/ThreadSelector.h"
@@ -57,45 +58,6 @@ constexpr int clientHeight = 458;
 constexpr int leftGroupWidth = 169;
 constexpr int memoHeight = 296;
 constexpr int memoMargin = 2;
-
-QFont simSun13()
-{
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(13);
-    return font;
-}
-
-QFont nSimSun13()
-{
-    QFont font(QStringLiteral("新宋体"));
-    font.setPixelSize(13);
-    return font;
-}
-
-QFont msSansSerif11()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
-}
-
-QIcon makeWindowIcon()
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(42);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("V"));
-    return QIcon(pixmap);
-}
 
 template <typename T>
 T *place(QWidget *parent, const char *name, int left, int top, int width, int height)

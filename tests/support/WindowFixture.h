@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FontStandIns.h"
+#include "app/FormLook.h"
 #include "app/Unit1.h"
 #include "forum/HttpClient.h"
 #include "store/ADOConnection.h"

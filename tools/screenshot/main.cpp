@@ -2,7 +2,7 @@
 // main window and 参与统计 opened over it, and the whole screen saved as PNG. Run under Xvfb
 // (scripts/screenshot), so the picture is what a desktop shows.
 #include "app/StatsWindow.h"
-#include "app/FontStandIns.h"
+#include "app/FormLook.h"
 #include "app/Unit1.h"
 #include "app/UserPrompts.h"
 #include "forum/HttpClient.h"
