@@ -559,15 +559,12 @@ void TForm1::openStatistics()
             if (!thread.isEmpty() || m_threadSelector->othersChosen())
                 rows.description = m_threadSelector->chosenName() + QStringLiteral("：") + rows.description;
             // The forum's own floors, where the walk recorded them, for the floor look-up and the draw.
-            std::vector<RecordedFloor> recorded;
             try {
-                for (const ForumFloor &floor : m_threadSelector->othersChosen() ? std::vector<ForumFloor>()
-                                                                                 : m_walkStore.forumFloors(thread))
-                    recorded.push_back({floor.label, floor.reply.user, floor.reply.content, floor.reply.date, floor.position});
+                if (!m_threadSelector->othersChosen())
+                    attachForumFloors(rows.snapshot, m_walkStore.forumFloors(thread));
             } catch (const AppError &) {
                 // Without the records the labels' numbers serve.
             }
-            attachForumFloors(rows.snapshot, recorded);
             return rows;
         };
         m_statsWindow = new StatsWindow(m_prompts, m_operations, *DBGrid1, takeRows, this);

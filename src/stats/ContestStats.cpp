@@ -343,7 +343,7 @@ int lastFloor(const ReplySnapshot &snapshot)
     return last;
 }
 
-void attachForumFloors(ReplySnapshot &snapshot, const std::vector<RecordedFloor> &recorded)
+void attachForumFloors(ReplySnapshot &snapshot, const std::vector<ForumFloor> &recorded)
 {
     if (recorded.empty())
         return;
@@ -351,8 +351,8 @@ void attachForumFloors(ReplySnapshot &snapshot, const std::vector<RecordedFloor>
         return QStringList{label, user, content, date}.join(QChar(0x1f));
     };
     QHash<QString, std::vector<int>> floors;
-    for (const RecordedFloor &r : recorded)
-        floors[key(r.label, r.user, r.content, r.date)].push_back(r.forumFloor);
+    for (const ForumFloor &r : recorded)
+        floors[key(r.label, r.reply.user, r.reply.content, r.reply.date)].push_back(r.position);
     QHash<QString, size_t> taken;
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const QString k = key(snapshot.floorLabel(i), snapshot.userName(snapshot.reply(i).user), snapshot.content(i),

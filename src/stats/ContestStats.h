@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/WalkStore.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -64,15 +66,7 @@ inline int contestFloor(const ReplySnapshot::Reply &reply)
 
 // Gives each reply of the snapshot the forum floor the walk recorded for a row with the same label, user,
 // content and date (rows with equal values take theirs in order).
-struct RecordedFloor
-{
-    QString label;
-    QString user;
-    QString content;
-    QString date;
-    int forumFloor;
-};
-void attachForumFloors(ReplySnapshot &snapshot, const std::vector<RecordedFloor> &recorded);
+void attachForumFloors(ReplySnapshot &snapshot, const std::vector<ForumFloor> &recorded);
 
 class DataSet;
 // The rows a data set holds now, in its current order (its fields 楼层, 用户名, 回复内容 and 回复日期).

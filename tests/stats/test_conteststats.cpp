@@ -244,8 +244,8 @@ private slots:
         ReplySnapshot snapshot = contest();
         // The walk recorded the forum's floors: a blank-named reply before 4楼 (not in these rows) moved the
         // forum's numbering one on from there.
-        attachForumFloors(snapshot, {{"4楼", "", "匿名的回复内容", "2008-05-07 11:00:00", 5},
-                                     {"5楼", "王五", "  第五楼  ", "2008-05-08 12:00:00", 6}});
+        attachForumFloors(snapshot, {{"4楼", {"", "匿名的回复内容", "2008-05-07 11:00:00"}, 5},
+                                     {"5楼", {"王五", "  第五楼  ", "2008-05-08 12:00:00"}, 6}});
         const StatsTable floors = floorTable(snapshot, "4-6");
         QStringList labels;
         for (const auto &row : floors.rows)
