@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-EditsWindow::EditsWindow(UserPrompts &prompts, const DBGrid &look, std::function<Listing()> takeEdits, QWidget *parent)
+EditsWindow::EditsWindow(UserPrompts &prompts, HtmlLook look, std::function<Listing()> takeEdits, QWidget *parent)
     : QWidget(parent, Qt::Window), m_prompts(prompts), m_look(look), m_takeEdits(std::move(takeEdits))
 {
     setObjectName(QStringLiteral("EditsWindow"));

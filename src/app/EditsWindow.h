@@ -1,12 +1,12 @@
 #pragma once
 
+#include "gridtools/DBFunctions.h"
 #include "store/WalkStore.h"
 
 #include <QWidget>
 #include <functional>
 
 class CellTable;
-class DBGrid;
 class QLabel;
 class UserPrompts;
 
@@ -22,14 +22,14 @@ public:
         std::vector<ReplyEdit> edits;
         QString description; // which thread, or every thread
     };
-    EditsWindow(UserPrompts &prompts, const DBGrid &look, std::function<Listing()> takeEdits,
+    EditsWindow(UserPrompts &prompts, HtmlLook look, std::function<Listing()> takeEdits,
                 QWidget *parent = nullptr);
 
     void refresh();
 
 private:
     UserPrompts &m_prompts;
-    const DBGrid &m_look;
+    HtmlLook m_look;
     std::function<Listing()> m_takeEdits;
     QString m_description;
     CellTable *m_table = nullptr;

@@ -57,7 +57,7 @@ void showTable(CellTable &cells, StatsTable table)
 
 } // namespace
 
-StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, const DBGrid &look,
+StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlLook look,
                          std::function<StatsRows()> takeRows, QWidget *parent)
     : QWidget(parent, Qt::Window), m_prompts(prompts), m_operations(operations), m_look(look),
       m_takeRows(std::move(takeRows))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TableExport.h"
+#include "gridtools/DBFunctions.h"
 #include "stats/ContestStats.h"
 
 #include <QWidget>
@@ -8,7 +9,6 @@
 
 class CellTable;
 class OperationGuard;
-class DBGrid;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -34,7 +34,7 @@ class StatsWindow : public QWidget
     Q_OBJECT
 
 public:
-    StatsWindow(UserPrompts &prompts, OperationGuard &operations, const DBGrid &look,
+    StatsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlLook look,
                 std::function<StatsRows()> takeRows, QWidget *parent = nullptr);
     ~StatsWindow() override;
 
@@ -64,7 +64,7 @@ private:
 
     UserPrompts &m_prompts;
     OperationGuard &m_operations;
-    const DBGrid &m_look;
+    HtmlLook m_look;
     std::function<StatsRows()> m_takeRows;
     StatsRows m_rows;
 

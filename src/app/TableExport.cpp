@@ -33,7 +33,7 @@ QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)>
 }
 
 QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
-                        const QString &caption, TableFormat format, const DBGrid &look)
+                        const QString &caption, TableFormat format, const HtmlLook &look)
 {
     const ExportFormatInfo info = exportFormat(format);
     const std::optional<QString> fileName = prompts.saveFileName(parent, info.filter, what + info.suffix);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-class DBGrid;
+struct HtmlLook;
 class ExportTable;
 class QWidget;
 class UserPrompts;
@@ -17,4 +17,4 @@ QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)>
 // Asks for a file named after what the table is, then writes it with a busy cursor: the web page in the
 // grid's look with the caption, CSV or a workbook. Returns the line to show; empty when no file was chosen.
 QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
-                        const QString &caption, TableFormat format, const DBGrid &look);
+                        const QString &caption, TableFormat format, const HtmlLook &look);

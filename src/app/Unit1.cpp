@@ -567,7 +567,7 @@ void TForm1::openStatistics()
             }
             return rows;
         };
-        m_statsWindow = new StatsWindow(m_prompts, m_operations, *DBGrid1, takeRows, this);
+        m_statsWindow = new StatsWindow(m_prompts, m_operations, htmlLookOf(*DBGrid1), takeRows, this);
     } else {
         static_cast<StatsWindow *>(m_statsWindow.data())->refresh();
     }
@@ -580,7 +580,7 @@ void TForm1::exportGrid(TableFormat format)
 {
     // What the grid shows, through the writers every table goes through.
     const QString outcome = exportCellTable(m_prompts, this, GridTable(*DBGrid1), QStringLiteral("回复"), QString(),
-                                            format, *DBGrid1);
+                                            format, htmlLookOf(*DBGrid1));
     if (!outcome.isEmpty())
         log(outcome);
 }
@@ -623,7 +623,7 @@ void TForm1::openEdits()
                                                                       : m_threadSelector->chosenName();
             return found;
         };
-        m_editsWindow = new EditsWindow(m_prompts, *DBGrid1, listing, this);
+        m_editsWindow = new EditsWindow(m_prompts, htmlLookOf(*DBGrid1), listing, this);
     } else {
         static_cast<EditsWindow *>(m_editsWindow.data())->refresh();
     }

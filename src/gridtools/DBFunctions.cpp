@@ -328,7 +328,12 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std:
     return true;
 }
 
-bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look,
+HtmlLook htmlLookOf(const DBGrid &grid)
+{
+    return {grid.color(), grid.fixedColor(), grid.gridFont(), grid.titleFont()};
+}
+
+bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlLook &look,
                  const std::function<void()> &tick)
 {
     const QStringList titles = table.titles();
@@ -337,26 +342,26 @@ bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &captio
     qint64 total = 0;
     for (int width : widths)
         total += width;
-    QString text = QStringLiteral("<TABLE BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color()))
+    QString text = QStringLiteral("<TABLE BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color))
         + QStringLiteral("\" BORDER=1 WIDTH=\"100%\">\r\n");
     if (!caption.isEmpty()) {
         text += QLatin1String("<CAPTION>");
         appendWithLineBreaks(text, escapedText(caption));
         text += QLatin1String("</CAPTION>\r\n");
     }
-    const FontTags titleTags = fontTags(look.titleFont());
-    const FontTags cellTags = fontTags(look.gridFont());
+    const FontTags titleTags = fontTags(look.titleFont);
+    const FontTags cellTags = fontTags(look.gridFont);
     std::vector<QString> openings;
     text += QLatin1String("<TR>\r\n");
     for (qsizetype c = 0; c < titles.size(); ++c) {
         const int width = size_t(c) < widths.size() ? widths[size_t(c)] : 0;
         const QString percent = QString::number(total > 0 ? roundHalfToEven(double(width) / double(total) * 100.0) : 0);
         const QString align = QString::fromLatin1(HtmlAlign.at(kinds[size_t(c)] == CellKind::Number ? 1 : 0));
-        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.fixedColor()))
+        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.fixedColor))
             + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent + QStringLiteral("%\">");
         appendWithLineBreaks(text, titleTags.open + escapedText(titles[c]) + titleTags.close);
         text += QLatin1String("</TD>\r\n");
-        openings.push_back(QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color()))
+        openings.push_back(QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color))
                            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent
                            + QStringLiteral("%\">") + cellTags.open);
     }

@@ -36,8 +36,18 @@ inline const std::array<const char *, 3> HtmlAlign{"LEFT", "RIGHT", "CENTER"};
 // to keep its window answering (these routines never run the event loop themselves).
 bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std::function<void()> &tick = {});
 
+// The look a web page of a table takes: colours and fonts, as values.
+struct HtmlLook
+{
+    ColorValue color = 0;      // the cells' background
+    ColorValue fixedColor = 0; // the titles' background
+    GridFont gridFont;
+    GridFont titleFont;
+};
+HtmlLook htmlLookOf(const DBGrid &grid);
+
 class ExportTable;
-// Writes a table as GridToHtml writes a grid: the look (colours, fonts) of the grid given, the table's
-// columns with their relative widths and its rows, numbers right-aligned. False when a write failed.
-bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const DBGrid &look,
+// Writes a table as GridToHtml writes a grid: the look given, the table's columns with their relative
+// widths and its rows, numbers right-aligned. False when a write failed.
+bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlLook &look,
                  const std::function<void()> &tick = {});
