@@ -25,20 +25,21 @@ ThreadSelector::ThreadSelector(WalkStore &records, QWidget *parent) : QComboBox(
     });
 }
 
-bool ThreadSelector::refill()
+bool ThreadSelector::refill(qint64 rowsInTable)
 {
     std::vector<WalkedThread> threads;
-    qint64 total = 0;
+    qint64 total = rowsInTable;
     try {
         threads = m_records.threads();
-        total = m_records.rowCount();
+        if (total < 0 && !threads.empty())
+            total = m_records.rowCount();
     } catch (const AppError &) {
         // No database: every row is all there is to choose.
     }
     const QString current = currentData().toString();
     m_filling = true;
     clear();
-    addItem(QStringLiteral("全部帖子 (%1)").arg(total), QString());
+    addItem(total >= 0 ? QStringLiteral("全部帖子 (%1)").arg(total) : QStringLiteral("全部帖子"), QString());
     qint64 walked = 0;
     for (const WalkedThread &thread : threads) {
         addItem(QStringLiteral("%1 (%2)").arg(thread.title.isEmpty() ? thread.thread : thread.title).arg(thread.rows),

@@ -16,8 +16,9 @@ public:
     ThreadSelector(WalkStore &records, QWidget *parent = nullptr);
 
     // The entries as the records and the table now stand; the choice stays where it can. True when the
-    // thread chosen is gone and every row is chosen instead.
-    bool refill();
+    // thread chosen is gone and every row is chosen instead. rowsInTable, where the caller knows it, spares
+    // counting a large table.
+    bool refill(qint64 rowsInTable = -1);
     // The thread chosen (its key); empty: every thread.
     QString chosenThread() const;
     bool othersChosen() const;

@@ -32,7 +32,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QStatusBar>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -42,7 +41,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -587,7 +585,9 @@ void TForm1::exportGrid(TableFormat format)
 
 void TForm1::refreshThreadSelector()
 {
-    if (m_threadSelector->refill())
+    // Where the grid shows every row, it knows how many there are.
+    const bool everyRow = ADOQuery1.active() && m_threadSelector->currentIndex() == 0 && m_searchDescription.isEmpty();
+    if (m_threadSelector->refill(everyRow ? ADOQuery1.recordCount() : -1))
         showChosenThread(); // the thread chosen is gone: every row again
 }
 
@@ -690,6 +690,14 @@ void TForm1::followGridRow(int row)
     runGuarded([this, row] { ADOQuery1.moveTo(row); });
 }
 
+QAction *TForm1::addOperation(QMenu *menu, const char *name, const QString &text, const std::function<void()> &handler)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [this, handler] { runOperation(handler); });
+    return action;
+}
+
 void TForm1::buildMenusAndStatusBar()
 {
     auto *threadMenu = menuBar()->addMenu(QStringLiteral("帖子(&T)"));
@@ -700,15 +708,11 @@ void TForm1::buildMenusAndStatusBar()
     m_stopAction->setShortcutContext(Qt::WindowShortcut);
     // Stopping is the one action that works while an operation runs.
     connect(m_stopAction, &QAction::triggered, this, [this] { m_walk->stop(); });
-    m_anotherThreadAction = threadMenu->addAction(QStringLiteral("统计另一个帖子"));
-    m_anotherThreadAction->setObjectName(QStringLiteral("AnotherThreadAction"));
-    connect(m_anotherThreadAction, &QAction::triggered, this, [this] { runOperation([this] { anotherThread(); }); });
-    m_clearAllAction = threadMenu->addAction(QStringLiteral("清空全部回复…"));
-    m_clearAllAction->setObjectName(QStringLiteral("ClearAllAction"));
-    connect(m_clearAllAction, &QAction::triggered, this, [this] { runOperation([this] { clearAllReplies(); }); });
-    QAction *edits = threadMenu->addAction(QStringLiteral("回复变动…"));
-    edits->setObjectName(QStringLiteral("EditsAction"));
-    connect(edits, &QAction::triggered, this, [this] { runOperation([this] { openEdits(); }); });
+    m_anotherThreadAction =
+        addOperation(threadMenu, "AnotherThreadAction", QStringLiteral("统计另一个帖子"), [this] { anotherThread(); });
+    m_clearAllAction =
+        addOperation(threadMenu, "ClearAllAction", QStringLiteral("清空全部回复…"), [this] { clearAllReplies(); });
+    addOperation(threadMenu, "EditsAction", QStringLiteral("回复变动…"), [this] { openEdits(); });
     threadMenu->addSeparator();
     auto *paceMenu = threadMenu->addMenu(QStringLiteral("翻页间隔"));
     paceMenu->setObjectName(QStringLiteral("PaceMenu"));
@@ -733,31 +737,20 @@ void TForm1::buildMenusAndStatusBar()
 
     auto *statsMenu = menuBar()->addMenu(QStringLiteral("统计(&S)"));
     statsMenu->setObjectName(QStringLiteral("StatsMenu"));
-    QAction *stats = statsMenu->addAction(QStringLiteral("参与统计…"));
-    stats->setObjectName(QStringLiteral("StatsAction"));
-    stats->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    connect(stats, &QAction::triggered, this, [this] { runOperation([this] { openStatistics(); }); });
+    addOperation(statsMenu, "StatsAction", QStringLiteral("参与统计…"), [this] { openStatistics(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
     auto *exportMenu = menuBar()->addMenu(QStringLiteral("导出(&E)"));
     exportMenu->setObjectName(QStringLiteral("ExportMenu"));
-    QAction *html = exportMenu->addAction(QStringLiteral("输出网页…"));
-    html->setObjectName(QStringLiteral("ExportHtmlAction"));
-    connect(html, &QAction::triggered, this, [this] { runOperation([this] { BitBtn7Click(); }); });
-    QAction *workbook = exportMenu->addAction(QStringLiteral("导出 Excel 工作簿 (.xlsx)…"));
-    workbook->setObjectName(QStringLiteral("ExportXlsxAction"));
-    connect(workbook, &QAction::triggered, this, [this] { runOperation([this] { exportGrid(TableFormat::Xlsx); }); });
-    QAction *csv = exportMenu->addAction(QStringLiteral("导出 CSV (UTF-8)…"));
-    csv->setObjectName(QStringLiteral("ExportCsvAction"));
-    connect(csv, &QAction::triggered, this, [this] { runOperation([this] { exportGrid(TableFormat::Csv); }); });
+    addOperation(exportMenu, "ExportHtmlAction", QStringLiteral("输出网页…"), [this] { BitBtn7Click(); });
+    addOperation(exportMenu, "ExportXlsxAction", QStringLiteral("导出 Excel 工作簿 (.xlsx)…"),
+                 [this] { exportGrid(TableFormat::Xlsx); });
+    addOperation(exportMenu, "ExportCsvAction", QStringLiteral("导出 CSV (UTF-8)…"), [this] { exportGrid(TableFormat::Csv); });
 
     auto *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    QAction *instructions = helpMenu->addAction(QStringLiteral("使用说明"));
-    instructions->setObjectName(QStringLiteral("InstructionsAction"));
-    connect(instructions, &QAction::triggered, this, [this] { runOperation([this] { BitBtn6Click(); }); });
-    QAction *about = helpMenu->addAction(QStringLiteral("关于 Vantorel"));
-    about->setObjectName(QStringLiteral("AboutAction"));
-    connect(about, &QAction::triggered, this, [this] { runOperation([this] { aboutVantorel(); }); });
+    addOperation(helpMenu, "InstructionsAction", QStringLiteral("使用说明"), [this] { BitBtn6Click(); });
+    addOperation(helpMenu, "AboutAction", QStringLiteral("关于 Vantorel"), [this] { aboutVantorel(); });
 
     m_walkStatusBar = new WalkStatusBar(*statusBar(), *m_walk);
     // Which thread's rows the grid (and so the exports and the statistics) shows.

@@ -22,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -68,6 +69,8 @@ protected:
 private:
     void buildControls();
     void buildMenusAndStatusBar();
+    // A menu entry that runs the handler as an operation of the program's.
+    QAction *addOperation(QMenu *menu, const char *name, const QString &text, const std::function<void()> &handler);
     void layOutClientArea();
     void FormCreate(const QString &programFile);
     void FormActivate();
