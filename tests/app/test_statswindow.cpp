@@ -1,4 +1,5 @@
 // The statistics window through the main window, on Qt's offscreen platform.
+#include "support/ViewColumn.h"
 #include "support/WindowFixture.h"
 
 #include "app/StatsWindow.h"
@@ -29,13 +30,6 @@ class TestStatsWindow : public QObject
         if (stats && !QTest::qWaitForWindowExposed(stats))
             return nullptr;
         return stats;
-    }
-    static QStringList column(QTableView *view, int column)
-    {
-        QStringList values;
-        for (int r = 0; r < view->model()->rowCount(); ++r)
-            values << view->model()->index(r, column).data().toString();
-        return values;
     }
     // Many more replies, so that a computation or an export lets waiting events through several times.
     void addReplies(int upTo)
@@ -88,14 +82,14 @@ private slots:
         StatsWindow *stats = open();
         QCOMPARE(stats->windowTitle(), QStringLiteral("参与统计 - 用户名包含“张”的 5 条回复"));
         auto *ranking = stats->findChild<QTableView *>("RankTable");
-        QCOMPARE(column(ranking, 1), (QStringList{"张三", "张三丰"}));
-        QCOMPARE(column(ranking, 2), (QStringList{"3", "2"}));
-        QCOMPARE(column(ranking, 3), (QStringList{"0", "2"}));
-        QCOMPARE(column(ranking, 5).first(), QStringLiteral("2008-05-06 08:00:00"));
+        QCOMPARE(viewColumn(ranking, 1), (QStringList{"张三", "张三丰"}));
+        QCOMPARE(viewColumn(ranking, 2), (QStringList{"3", "2"}));
+        QCOMPARE(viewColumn(ranking, 3), (QStringList{"0", "2"}));
+        QCOMPARE(viewColumn(ranking, 5).first(), QStringLiteral("2008-05-06 08:00:00"));
 
         stats->findChild<QCheckBox *>("WithoutOpeningPost")->setChecked(true);
-        QCOMPARE(column(ranking, 0), (QStringList{"1", "1"}));
-        QCOMPARE(column(ranking, 1), (QStringList{"张三丰", "张三"}));
+        QCOMPARE(viewColumn(ranking, 0), (QStringList{"1", "1"}));
+        QCOMPARE(viewColumn(ranking, 1), (QStringList{"张三丰", "张三"}));
 
         const QString path = w->db.folder() + "/rank.htm";
         w->prompts.saveAnswers.push_back(path);
@@ -115,8 +109,8 @@ private slots:
         stats->findChild<QLineEdit *>("FloorInput")->setText("0, 2-3, 9");
         QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
         auto *floors = stats->findChild<QTableView *>("FloorTable");
-        QCOMPARE(column(floors, 0), (QStringList{"楼主", "2楼", "3楼", "9楼"}));
-        QCOMPARE(column(floors, 1), (QStringList{"张三", "张三丰", "张三", "无此楼层"}));
+        QCOMPARE(viewColumn(floors, 0), (QStringList{"楼主", "2楼", "3楼", "9楼"}));
+        QCOMPARE(viewColumn(floors, 1), (QStringList{"张三", "张三丰", "张三", "无此楼层"}));
 
         // Candidates 张三, 张三丰, 李四 by code point; seed 42 draws them in this order (checked by a short
         // Python script of the README's algorithm), and the same seed always does.
@@ -124,10 +118,10 @@ private slots:
         stats->findChild<QComboBox *>("DrawKind")->setCurrentIndex(0);
         QTest::mouseClick(stats->findChild<QPushButton *>("DrawButton"), Qt::LeftButton);
         auto *drawn = stats->findChild<QTableView *>("DrawTable");
-        const QStringList first = column(drawn, 1);
+        const QStringList first = viewColumn(drawn, 1);
         QCOMPARE(first, (QStringList{"张三丰", "李四", "张三"}));
         QTest::mouseClick(stats->findChild<QPushButton *>("DrawButton"), Qt::LeftButton);
-        QCOMPARE(column(drawn, 1), first);
+        QCOMPARE(viewColumn(drawn, 1), first);
         QVERIFY(stats->findChild<QLabel *>("DrawInfo")->text().contains(QStringLiteral("种子 42")));
 
         const QString png = w->db.folder() + "/chart.png";

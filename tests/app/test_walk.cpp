@@ -2,6 +2,7 @@
 // soft blocks, another thread, pace and retries, and that no reply is ever stored twice.
 #include "support/DemoForumProcess.h"
 #include "support/RawHttpServer.h"
+#include "support/ViewColumn.h"
 #include "support/WindowFixture.h"
 
 #include "app/EditsWindow.h"
@@ -106,13 +107,6 @@ class TestWalk : public QObject
             rows << cells.join(u'|');
         }
         return rows;
-    }
-    static QStringList tableColumn(QTableView *view, int column)
-    {
-        QStringList values;
-        for (int r = 0; r < view->model()->rowCount(); ++r)
-            values << view->model()->index(r, column).data().toString();
-        return values;
     }
 
 private slots:
@@ -475,8 +469,8 @@ private slots:
         stats->findChild<QLineEdit *>("FloorInput")->setText("8-10");
         QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
         auto *floors = stats->findChild<QTableView *>("FloorTable");
-        QCOMPARE(tableColumn(floors, 0), (QStringList{"8楼", "9楼(表中 8楼)", "10楼(表中 9楼)"}));
-        QCOMPARE(tableColumn(floors, 1), (QStringList{"王五", "", "小明"}));
+        QCOMPARE(viewColumn(floors, 0), (QStringList{"8楼", "9楼(表中 8楼)", "10楼(表中 9楼)"}));
+        QCOMPARE(viewColumn(floors, 1), (QStringList{"王五", "", "小明"}));
 
         selector->setCurrentIndex(0);
         QCOMPARE(gridRows(w), everyRow);
@@ -499,10 +493,10 @@ private slots:
         auto *edits = w.form->findChild<EditsWindow *>("EditsWindow");
         QVERIFY(edits);
         auto *table = edits->findChild<QTableView *>("EditsTable");
-        QCOMPARE(tableColumn(table, 1), QStringList{"22楼"});
-        QCOMPARE(tableColumn(table, 2), QStringList{"小明"});
-        QCOMPARE(tableColumn(table, 3), QStringList{uninterruptedWalk(25).at(22).section(u'|', 2, 2)});
-        QCOMPARE(tableColumn(table, 4), QStringList{"改过了"});
+        QCOMPARE(viewColumn(table, 1), QStringList{"22楼"});
+        QCOMPARE(viewColumn(table, 2), QStringList{"小明"});
+        QCOMPARE(viewColumn(table, 3), QStringList{uninterruptedWalk(25).at(22).section(u'|', 2, 2)});
+        QCOMPARE(viewColumn(table, 4), QStringList{"改过了"});
     }
 
     void anySequenceOfStopsFailuresResumesAndRunsStoresEachReplyOnce()
