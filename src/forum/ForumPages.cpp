@@ -89,6 +89,20 @@ int pageTotal(const QString &caption)
     return toInteger(Gbk::decode(MarkerCut(bytesView(captionBytes), bytesView(anchor), 20, " total")));
 }
 
+int shownPageTotal(const QByteArray &page)
+{
+    try {
+        return pageTotal(pageCountCaption(pageCountText(page)));
+    } catch (const AppError &) {
+        return 0;
+    }
+}
+
+QString captionForTotal(int total)
+{
+    return pageCountCaption("(  " + QByteArray::number(total) + " total)");
+}
+
 int toInteger(const QString &text)
 {
     static const QRegularExpression decimal(QStringLiteral("^ *[+-]?[0-9]+$"));

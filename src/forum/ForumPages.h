@@ -29,6 +29,10 @@ QString pageTitle(const QByteArray &page);
 
 // The page total written in the page-count caption; throws "'<text>' is not a valid integer value".
 int pageTotal(const QString &caption);
+// The page total a page's own count shows; 0 where it does not read.
+int shownPageTotal(const QByteArray &page);
+// The caption a page total reads back from: "页数共(  N total)".
+QString captionForTotal(int total);
 
 // A decimal number with optional leading blanks and sign, as a 32-bit integer.
 int toInteger(const QString &text);

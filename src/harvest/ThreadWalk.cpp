@@ -94,7 +94,6 @@ void ThreadWalk::setThread(const QString &thread)
 {
     m_thread = thread;
     m_key = ::threadKey(thread);
-    m_knownLoaded = false;
     m_perPage = 0;
     m_lastTakenPage = 0;
 }
@@ -127,7 +126,6 @@ void ThreadWalk::reset()
     m_floorNo = -1;
     m_pending = {};
     m_record.reset();
-    m_knownLoaded = false;
     m_perPage = 0;
     m_lastTakenPage = 0;
     m_host.showPending(m_pending);
@@ -143,7 +141,6 @@ void ThreadWalk::loadKnownReplies()
         for (KnownReply &known : m_store.knownReplies(m_key))
             remember(std::move(known));
     }
-    m_knownLoaded = true;
 }
 
 void ThreadWalk::remember(KnownReply known)
@@ -272,12 +269,7 @@ void ThreadWalk::walkPage()
             // A thread that shrank: its last pages are gone.
             if ((error.status() == 404 || error.status() == 410) && page > 1) {
                 const QByteArray first = fetchWithRetry(ForumPages::pageAddress(m_thread, 1));
-                int total = 0;
-                try {
-                    total = ForumPages::pageTotal(ForumPages::pageCountCaption(ForumPages::pageCountText(first)));
-                } catch (const AppError &) {
-                }
-                if (ForumPages::isArchivePage(first) && moveBackFrom(page, total))
+                if (ForumPages::isArchivePage(first) && moveBackFrom(page, ForumPages::shownPageTotal(first)))
                     continue;
             }
             throw;
@@ -290,12 +282,7 @@ void ThreadWalk::walkPage()
         if (!ForumPages::isArchivePage(text))
             throw NotAnArchivePage(page);
         // A page past the end that the forum answers with another page: its own count says so.
-        int shownTotal = 0;
-        try {
-            shownTotal = ForumPages::pageTotal(ForumPages::pageCountCaption(ForumPages::pageCountText(text)));
-        } catch (const AppError &) {
-        }
-        if (shownTotal > 0 && shownTotal < page && moveBackFrom(page, shownTotal))
+        if (moveBackFrom(page, ForumPages::shownPageTotal(text)))
             continue;
         const std::vector<std::string_view> lines = splitPageLines(bytesView(text));
         m_host.log(QStringLiteral("正在统计第%1页").arg(page));
@@ -304,8 +291,7 @@ void ThreadWalk::walkPage()
             prefetch(page + 1); // the thread grew past the page count read before
         if (page == 1 && m_replies.active()) {
             if (const QString title = ForumPages::pageTitle(text); !title.isEmpty()) {
-                m_store.savePageStart(m_key, m_record->start);
-                m_record->startSaved = true;
+                saveStartIfNeeded(); // the title goes into the thread's progress row
                 m_store.saveTitle(m_key, title);
             }
         }
@@ -337,8 +323,7 @@ void ThreadWalk::walkPage()
             m_host.log(QStringLiteral("第%1页只有前面页上已存的回复，帖子到第%2页为止").arg(page).arg(page - 1));
             m_pageNo = page - 1;
             m_record.reset();
-            setPageCount(ForumPages::pageCountCaption(QByteArray("(  ") + QByteArray::number(page - 1)
-                                                      + QByteArray(" total)")));
+            setPageCount(ForumPages::captionForTotal(page - 1));
             m_progress.total = page - 1;
             dropPrefetch();
             m_host.showPending(m_pending);
@@ -364,7 +349,7 @@ bool ThreadWalk::moveBackFrom(int page, int newTotal)
         return false;
     dropPrefetch();
     m_host.log(QStringLiteral("帖子现在只有%1页，从第%1页接着统计").arg(newTotal));
-    setPageCount(ForumPages::pageCountCaption(QByteArray("(  ") + QByteArray::number(newTotal) + QByteArray(" total)")));
+    setPageCount(ForumPages::captionForTotal(newTotal));
     m_progress.total = newTotal;
     m_pageNo = newTotal;
     m_record.reset();
@@ -386,8 +371,6 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
         return true;
     }
     const int count = int(scanned.size());
-    if (!m_knownLoaded)
-        loadKnownReplies();
     // A forum that serves its last page for any page past the end: the page is the one before again.
     std::vector<StoredReply> forms;
     for (const ScannedReply &reply : scanned)
@@ -398,8 +381,7 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
     // Replies on a full page: the forum's floor of a reply follows from its page and place.
     if (!lastPage && count > 0 && m_perPage == 0) {
         m_perPage = count;
-        m_store.savePageStart(m_key, m_record->start);
-        m_record->startSaved = true;
+        saveStartIfNeeded();
         m_store.savePerPage(m_key, m_perPage);
     }
     auto positionOf = [&](int i) { return page == 1 ? i : m_perPage > 0 ? (page - 1) * m_perPage + i : -1; };
@@ -518,14 +500,10 @@ int ThreadWalk::readableTotal() const
 void ThreadWalk::takeNewerPageTotal(const QByteArray &page)
 {
     // A thread that grew since its page count was read: the walk goes on to the new pages.
-    const QString caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
-    int newer = 0;
-    try {
-        newer = ForumPages::pageTotal(caption);
-    } catch (const AppError &) {
-        return;
-    }
+    const int newer = ForumPages::shownPageTotal(page);
     const int known = readableTotal();
+    if (newer <= 0)
+        return;
     if (known > 0 && newer - known > largestPageJump) {
         m_host.log(QStringLiteral("第%1页显示共 %2 页，比先前读到的 %3 页多出太多，没有按它统计")
                        .arg(m_pageNo)
@@ -534,7 +512,7 @@ void ThreadWalk::takeNewerPageTotal(const QByteArray &page)
         return;
     }
     if (known > 0 && newer > known) {
-        setPageCount(caption);
+        setPageCount(ForumPages::captionForTotal(newer));
         m_progress.total = newer;
     }
 }

@@ -138,7 +138,6 @@ private:
     int m_pageTotal = 0; // 0 while the caption's total does not read
     QString m_key;
     std::vector<KnownReply> m_known; // every reply stored for the thread, in the order stored
-    bool m_knownLoaded = false;
     QHash<QString, std::vector<int>> m_byText;     // user, date and content -> indices into m_known
     QHash<QString, std::vector<int>> m_byUserDate; // user and date -> indices into m_known
     int m_lastFloorNo = std::numeric_limits<int>::min(); // the highest label number stored for the thread

@@ -67,6 +67,17 @@ QString textAt(sqlite3_stmt *statement, int column)
                              sqlite3_column_bytes(statement, column));
 }
 
+// Calls take once for every row the statement gives; an error of the engine is thrown.
+template <typename Take>
+void eachRow(sqlite3 *db, sqlite3_stmt *statement, Take take)
+{
+    int status;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW)
+        take(statement);
+    if (status != SQLITE_DONE)
+        fail(db);
+}
+
 void stepToEnd(sqlite3 *db, sqlite3_stmt *statement)
 {
     if (sqlite3_step(statement) != SQLITE_DONE)
@@ -260,19 +271,16 @@ std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
     const Statement rows = prepare(db, "SELECT id, page, position, floor_no, user, content, date, reply_rowid "
                                        "FROM vantorel_replies WHERE thread = ? ORDER BY id");
     bindText(rows.get(), 1, thread);
-    int status;
-    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    eachRow(db, rows.get(), [&](sqlite3_stmt *row) {
         KnownReply reply;
-        reply.id = sqlite3_column_int64(rows.get(), 0);
-        reply.page = sqlite3_column_int(rows.get(), 1);
-        reply.position = sqlite3_column_type(rows.get(), 2) == SQLITE_NULL ? -1 : sqlite3_column_int(rows.get(), 2);
-        reply.floorNo = sqlite3_column_int(rows.get(), 3);
-        reply.reply = {textAt(rows.get(), 4), textAt(rows.get(), 5), textAt(rows.get(), 6)};
-        reply.rowId = sqlite3_column_int64(rows.get(), 7);
+        reply.id = sqlite3_column_int64(row, 0);
+        reply.page = sqlite3_column_int(row, 1);
+        reply.position = sqlite3_column_type(row, 2) == SQLITE_NULL ? -1 : sqlite3_column_int(row, 2);
+        reply.floorNo = sqlite3_column_int(row, 3);
+        reply.reply = {textAt(row, 4), textAt(row, 5), textAt(row, 6)};
+        reply.rowId = sqlite3_column_int64(row, 7);
         known.push_back(std::move(reply));
-    }
-    if (status != SQLITE_DONE)
-        fail(db);
+    });
     return known;
 }
 
@@ -367,20 +375,17 @@ std::vector<ReplyEdit> WalkStore::edits(const QString &thread)
                                        "e.seen FROM vantorel_edits e JOIN vantorel_replies r ON r.id = e.reply "
                                        "WHERE ?1 = '' OR r.thread = ?1 ORDER BY r.thread, r.id, e.rowid");
     bindText(rows.get(), 1, thread);
-    int status;
-    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    eachRow(db, rows.get(), [&](sqlite3_stmt *row) {
         ReplyEdit edit;
-        edit.thread = textAt(rows.get(), 0);
-        edit.floorNo = sqlite3_column_int(rows.get(), 1);
-        edit.position = sqlite3_column_type(rows.get(), 2) == SQLITE_NULL ? -1 : sqlite3_column_int(rows.get(), 2);
-        edit.user = textAt(rows.get(), 3);
-        edit.storedText = textAt(rows.get(), 4);
-        edit.newText = textAt(rows.get(), 5);
-        edit.seen = textAt(rows.get(), 6);
+        edit.thread = textAt(row, 0);
+        edit.floorNo = sqlite3_column_int(row, 1);
+        edit.position = sqlite3_column_type(row, 2) == SQLITE_NULL ? -1 : sqlite3_column_int(row, 2);
+        edit.user = textAt(row, 3);
+        edit.storedText = textAt(row, 4);
+        edit.newText = textAt(row, 5);
+        edit.seen = textAt(row, 6);
         found.push_back(std::move(edit));
-    }
-    if (status != SQLITE_DONE)
-        fail(db);
+    });
     return found;
 }
 
@@ -453,11 +458,9 @@ std::vector<WalkedThread> WalkStore::threads()
         db, withHeldCondition("SELECT w.thread, coalesce(w.title, ''), (SELECT count(*) FROM vantorel_replies r "
                               "JOIN data d ON %HELD% WHERE r.thread = w.thread) FROM vantorel_walk w "
                               "ORDER BY w.rowid"));
-    int status;
-    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW)
-        found.push_back({textAt(rows.get(), 0), textAt(rows.get(), 1), sqlite3_column_int64(rows.get(), 2)});
-    if (status != SQLITE_DONE)
-        fail(db);
+    eachRow(db, rows.get(), [&](sqlite3_stmt *row) {
+        found.push_back({textAt(row, 0), textAt(row, 1), sqlite3_column_int64(row, 2)});
+    });
     return found;
 }
 
@@ -484,11 +487,9 @@ std::vector<ForumFloor> WalkStore::forumFloors(const QString &thread)
                                                          "(?1 = '' OR r.thread = ?1) AND r.position IS NOT NULL "
                                                          "ORDER BY d.rowid"));
     bindText(rows.get(), 1, thread);
-    int status;
-    while ((status = sqlite3_step(rows.get())) == SQLITE_ROW)
-        found.push_back({textAt(rows.get(), 0), {textAt(rows.get(), 1), textAt(rows.get(), 2), textAt(rows.get(), 3)},
-                         sqlite3_column_int(rows.get(), 4)});
-    if (status != SQLITE_DONE)
-        fail(db);
+    eachRow(db, rows.get(), [&](sqlite3_stmt *row) {
+        found.push_back({textAt(row, 0), {textAt(row, 1), textAt(row, 2), textAt(row, 3)},
+                         sqlite3_column_int(row, 4)});
+    });
     return found;
 }
