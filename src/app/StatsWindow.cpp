@@ -1,15 +1,13 @@
 #include "app/StatsWindow.h"
 
 #include "app/OperationGuard.h"
+#include "app/StatsFilterBar.h"
 #include "app/TableExport.h"
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
 #include "common/EventPump.h"
-#include "export/CsvWriter.h"
-#include "export/XlsxWriter.h"
 #include "gridtools/CellTable.h"
 #include "gridtools/DBFunctions.h"
-#include "gridtools/DBGrid.h"
 #include "stats/StatsTables.h"
 
 #include <QApplication>
@@ -18,12 +16,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +28,6 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -53,6 +47,37 @@ void showTable(CellTable &cells, StatsTable table)
 {
     cells.setColumns(table.titles, table.kinds, table.widths);
     cells.setRows(std::move(table.rows));
+}
+
+// Bars with their labels on a category axis and a value axis from 0; horizontal bars run bottom up, so they
+// are added in reverse to show the first label at the top.
+QChart *barChart(const ChartBars &bars, Qt::Orientation orientation)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    auto *set = new QBarSet(QStringLiteral("回复数"));
+    QStringList labels;
+    for (qsizetype i = 0; i < bars.labels.size(); ++i) {
+        const qsizetype at = horizontal ? bars.labels.size() - 1 - i : i;
+        *set << bars.values[size_t(at)];
+        labels << bars.labels[at];
+    }
+    QAbstractBarSeries *series = horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
+                                            : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    series->append(set);
+    auto *chart = new QChart;
+    chart->setTitle(bars.title);
+    chart->addSeries(series);
+    auto *categories = new QBarCategoryAxis;
+    categories->append(labels);
+    chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    series->attachAxis(categories);
+    auto *values = new QValueAxis;
+    values->setRange(0, std::max(1, bars.largest));
+    values->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(values);
+    chart->legend()->hide();
+    return chart;
 }
 
 } // namespace
@@ -75,28 +100,8 @@ StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlL
     top->addWidget(refreshButton);
     layout->addLayout(top);
 
-    auto *filters = new QHBoxLayout;
-    m_withoutOpening = named(new QCheckBox(QStringLiteral("不计楼主"), this), "WithoutOpeningPost");
-    m_dateWindow = named(new QCheckBox(QStringLiteral("日期从"), this), "DateWindow");
-    m_from = named(new QDateEdit(this), "FromDate");
-    m_to = named(new QDateEdit(this), "ToDate");
-    for (QDateEdit *edit : {m_from, m_to}) {
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        edit->setCalendarPopup(true);
-        edit->setEnabled(false);
-    }
-    m_minChars = named(new QSpinBox(this), "MinChars");
-    m_minChars->setRange(0, 10000);
-    filters->addWidget(m_withoutOpening);
-    filters->addWidget(m_dateWindow);
-    filters->addWidget(m_from);
-    filters->addWidget(new QLabel(QStringLiteral("到"), this));
-    filters->addWidget(m_to);
-    filters->addWidget(new QLabel(QStringLiteral("内容至少"), this));
-    filters->addWidget(m_minChars);
-    filters->addWidget(new QLabel(QStringLiteral("个字"), this));
-    filters->addStretch(1);
-    layout->addLayout(filters);
+    m_filters = named(new StatsFilterBar(this), "StatsFilters");
+    layout->addWidget(m_filters);
 
     m_tabs = named(new QTabWidget(this), "StatsTabs");
     layout->addWidget(m_tabs, 1);
@@ -109,27 +114,12 @@ StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlL
     buildDrawTab();
     buildChartTab();
 
-    auto recompute = [this] {
+    connect(m_filters, &StatsFilterBar::changed, this, [this] {
         fromUser([this] {
             computeRanking();
             drawCharts();
         });
-    };
-    connect(m_withoutOpening, &QCheckBox::toggled, this, recompute);
-    connect(m_dateWindow, &QCheckBox::toggled, this, [this, recompute](bool on) {
-        m_from->setEnabled(on);
-        m_to->setEnabled(on);
-        recompute();
     });
-    connect(m_from, &QDateEdit::dateChanged, this, [this, recompute] {
-        if (m_dateWindow->isChecked())
-            recompute();
-    });
-    connect(m_to, &QDateEdit::dateChanged, this, [this, recompute] {
-        if (m_dateWindow->isChecked())
-            recompute();
-    });
-    connect(m_minChars, &QSpinBox::valueChanged, this, recompute);
     refresh();
 }
 
@@ -173,34 +163,10 @@ void StatsWindow::refresh()
     computing([this] { m_rows = m_takeRows(); });
     setWindowTitle(QStringLiteral("参与统计 - ") + m_rows.description);
     // The date window starts as wide as the replies.
-    qint64 first = ReplySnapshot::noDate, last = ReplySnapshot::noDate;
-    for (size_t i = 0; i < m_rows.snapshot.size(); ++i) {
-        const qint64 when = m_rows.snapshot.reply(i).when;
-        if (when == ReplySnapshot::noDate)
-            continue;
-        first = first == ReplySnapshot::noDate ? when : std::min(first, when);
-        last = std::max(last, when);
-    }
-    if (first != ReplySnapshot::noDate && !m_dateWindow->isChecked()) {
-        const QSignalBlocker blockFrom(m_from);
-        const QSignalBlocker blockTo(m_to);
-        m_from->setDate(ReplySnapshot::toDateTime(first).date());
-        m_to->setDate(ReplySnapshot::toDateTime(last).date());
-    }
+    if (const auto span = dateSpan(m_rows.snapshot))
+        m_filters->offerDates(span->first, span->second);
     computeRanking();
     drawCharts();
-}
-
-StatsFilter StatsWindow::currentFilter() const
-{
-    StatsFilter filter;
-    filter.withoutOpeningPost = m_withoutOpening->isChecked();
-    if (m_dateWindow->isChecked()) {
-        filter.from = m_from->date();
-        filter.to = m_to->date();
-    }
-    filter.minContentChars = m_minChars->value();
-    return filter;
 }
 
 void StatsWindow::setMessage(const QString &text)
@@ -224,7 +190,7 @@ void StatsWindow::buildRankingTab()
 void StatsWindow::computeRanking()
 {
     computing([this] {
-        StatsTable table = rankingTable(m_rows.snapshot, currentFilter(), letWaitingEventsThrough);
+        StatsTable table = rankingTable(m_rows.snapshot, m_filters->filter(), letWaitingEventsThrough);
         m_summary->setText(table.summary);
         showTable(*m_ranking, std::move(table));
     });
@@ -302,7 +268,7 @@ void StatsWindow::draw()
     computing([this] {
         const quint64 seed = parseSeed(m_seed->text());
         const DrawKind kind = m_drawKind->currentIndex() == 0 ? DrawKind::Users : DrawKind::Floors;
-        StatsTable table = drawTable(m_rows.snapshot, currentFilter(), kind, size_t(m_drawCount->value()), seed);
+        StatsTable table = drawTable(m_rows.snapshot, m_filters->filter(), kind, size_t(m_drawCount->value()), seed);
         m_lastDraw = table.summary;
         m_drawInfo->setText(m_lastDraw);
         showTable(*m_drawn, std::move(table));
@@ -340,58 +306,11 @@ void StatsWindow::buildChartTab()
 void StatsWindow::drawCharts()
 {
     computing([this] {
-        const StatsFilter filter = currentFilter();
-        const auto perDay = repliesPerDay(m_rows.snapshot, filter, letWaitingEventsThrough);
-        auto *days = new QBarSet(QStringLiteral("回复数"));
-        QStringList dayNames;
-        int most = 0;
-        for (const auto &[day, count] : perDay) {
-            *days << count;
-            dayNames << day.toString(QStringLiteral("MM-dd"));
-            most = std::max(most, count);
-        }
-        auto *daySeries = new QBarSeries;
-        daySeries->append(days);
-        auto *dayChart = new QChart;
-        dayChart->setTitle(QStringLiteral("每天的回复数"));
-        dayChart->addSeries(daySeries);
-        auto *dayAxis = new QBarCategoryAxis;
-        dayAxis->append(dayNames);
-        dayChart->addAxis(dayAxis, Qt::AlignBottom);
-        daySeries->attachAxis(dayAxis);
-        auto *countAxis = new QValueAxis;
-        countAxis->setRange(0, std::max(1, most));
-        countAxis->setLabelFormat(QStringLiteral("%d"));
-        dayChart->addAxis(countAxis, Qt::AlignLeft);
-        daySeries->attachAxis(countAxis);
-        dayChart->legend()->hide();
-        static_cast<QChartView *>(m_dayChart)->setChart(dayChart);
-
-        const Ranking ranking = rankUsers(m_rows.snapshot, filter, letWaitingEventsThrough);
-        auto *top = new QBarSet(QStringLiteral("回复数"));
-        QStringList names;
-        const size_t shown = std::min<size_t>(10, ranking.rows.size());
-        // Horizontal bars run bottom up: the most active user is drawn last, at the top.
-        for (size_t i = shown; i-- > 0;) {
-            *top << ranking.rows[i].replies;
-            names << ranking.rows[i].user;
-        }
-        auto *topSeries = new QHorizontalBarSeries;
-        topSeries->append(top);
-        auto *topChart = new QChart;
-        topChart->setTitle(QStringLiteral("最活跃的十位用户"));
-        topChart->addSeries(topSeries);
-        auto *nameAxis = new QBarCategoryAxis;
-        nameAxis->append(names);
-        topChart->addAxis(nameAxis, Qt::AlignLeft);
-        topSeries->attachAxis(nameAxis);
-        auto *replyAxis = new QValueAxis;
-        replyAxis->setRange(0, shown > 0 ? ranking.rows.front().replies : 1);
-        replyAxis->setLabelFormat(QStringLiteral("%d"));
-        topChart->addAxis(replyAxis, Qt::AlignBottom);
-        topSeries->attachAxis(replyAxis);
-        topChart->legend()->hide();
-        static_cast<QChartView *>(m_topChart)->setChart(topChart);
+        const StatsFilter filter = m_filters->filter();
+        static_cast<QChartView *>(m_dayChart)->setChart(
+            barChart(dayChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Vertical));
+        static_cast<QChartView *>(m_topChart)->setChart(
+            barChart(topUsersChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Horizontal));
     });
 }
 
@@ -421,9 +340,9 @@ QWidget *StatsWindow::exportButtons(const CellTable &table, const QString &what)
 void StatsWindow::exportTable(const CellTable &table, const QString &what, TableFormat format)
 {
     // The caption says what the table is, over which rows, with which filters and, for a draw, which seed.
-    QString caption = what + QStringLiteral("：") + m_rows.description + QStringLiteral("，") + currentFilter().description();
-    if (&table == m_drawn && !m_lastDraw.isEmpty())
-        caption = what + QStringLiteral("：") + m_rows.description + QStringLiteral("，") + m_lastDraw;
+    const bool drawn = &table == m_drawn && !m_lastDraw.isEmpty();
+    const QString caption =
+        exportCaption(what, m_rows.description, drawn ? m_lastDraw : m_filters->filter().description());
     const QString outcome = exportCellTable(m_prompts, this, table, what, caption, format, m_look);
     if (!outcome.isEmpty())
         setMessage(outcome);

@@ -2,16 +2,15 @@
 
 #include "app/TableExport.h"
 #include "gridtools/DBFunctions.h"
-#include "stats/ContestStats.h"
+#include "stats/StatsTables.h"
 
 #include <QWidget>
 #include <functional>
 
 class CellTable;
 class OperationGuard;
-class QCheckBox;
+class StatsFilterBar;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -19,13 +18,6 @@ class QTabWidget;
 class QTableView;
 class UserPrompts;
 class ExportTable;
-
-// The rows a statistics window works on, as the grid showed them, and what they are ("全部 6000 条回复").
-struct StatsRows
-{
-    ReplySnapshot snapshot;
-    QString description;
-};
 
 // 参与统计: ranking, floor look-up, a reproducible draw and charts over the rows the grid showed when it was
 // opened (or when 刷新 was clicked). Non-modal. Every table exports as a web page, CSV or a workbook.
@@ -47,7 +39,6 @@ private:
     void buildFloorTab();
     void buildDrawTab();
     void buildChartTab();
-    StatsFilter currentFilter() const;
     void computeRanking();
     void lookUpFloors();
     void draw();
@@ -71,11 +62,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_message = nullptr;
-    QCheckBox *m_withoutOpening = nullptr;
-    QCheckBox *m_dateWindow = nullptr;
-    QDateEdit *m_from = nullptr;
-    QDateEdit *m_to = nullptr;
-    QSpinBox *m_minChars = nullptr;
+    StatsFilterBar *m_filters = nullptr;
     CellTable *m_ranking = nullptr;
     QLineEdit *m_floorInput = nullptr;
     CellTable *m_floors = nullptr;

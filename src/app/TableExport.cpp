@@ -57,3 +57,23 @@ QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable
         return QStringLiteral("导出失败: ") + error.message();
     }
 }
+
+QString exportGridAsWebPage(UserPrompts &prompts, QWidget *parent, DBGrid &grid, const QString &caption)
+{
+    const std::optional<QString> fileName =
+        prompts.saveFileName(parent, QStringLiteral("HTML File(*.html)|*.html"), QStringLiteral("list.htm"));
+    if (!fileName)
+        return {};
+    QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    bool written = false;
+    try {
+        QSaveFile file(*fileName);
+        written = file.open(QIODevice::WriteOnly) && GridToHtml(grid, file, caption, letWaitingEventsThrough)
+            && file.commit();
+    } catch (const AppError &) {
+        written = false;
+    }
+    return written ? QStringLiteral("输出网页格式成功!!") : QStringLiteral("输出网页格式失败!!");
+}

@@ -6,10 +6,10 @@
 #include <functional>
 
 struct HtmlLook;
+class DBGrid;
 class ExportTable;
 class QWidget;
 class UserPrompts;
-
 
 // A row of the three export buttons (输出网页…, 导出 CSV…, 导出 Excel…); a click calls exportAs.
 QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)> &exportAs);
@@ -18,3 +18,8 @@ QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)>
 // grid's look with the caption, CSV or a workbook. Returns the line to show; empty when no file was chosen.
 QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
                         const QString &caption, TableFormat format, const HtmlLook &look);
+
+// 输出网页: asks for a file (list.htm offered) and writes the grid as a web page under the caption, through a
+// temporary file so that a failure leaves an earlier file as it was. Returns "输出网页格式成功!!" or
+// "输出网页格式失败!!"; empty when no file was chosen.
+QString exportGridAsWebPage(UserPrompts &prompts, QWidget *parent, DBGrid &grid, const QString &caption);

@@ -26,6 +26,8 @@ public:
     ReplySql::RowFilter chosenRows() const;
     // "帖子“<title>”", for captions and window titles.
     QString chosenName() const;
+    // What the rows are limited to, for captions: chosenName(), or empty while every row is chosen.
+    QString limitName() const { return currentIndex() > 0 ? chosenName() : QString(); }
     // Chooses the thread (an entry without rows where it has none yet) without telling `chosen`.
     void chooseThread(const QString &thread);
 

@@ -1,38 +1,36 @@
 #include "app/Unit1.h"
 
-#include "app/BackgroundWait.h"
 #include "app/EditsWindow.h"
 #include "app/ErrorReport.h"
+#include "app/FormControls.h"
 #include "app/FormLook.h"
+#include "app/ProgramHelp.h"
 #include "app/ScratchBox.h"
+#include "app/StatsWindow.h"
 #include "app/TableExport.h"
 #include "app/ThreadSelector.h"
-#include "app/WalkStatusBar.h"
-#include "app/StatsWindow.h"
 #include "app/UserPrompts.h"
+#include "app/WalkSettingsMenu.h"
+#include "app/WalkStatusBar.h"
 #include "common/AppError.h"
+#include "common/BackgroundWait.h"
+#include "common/EventPump.h"
 #include "common/Gbk.h"
 #include "forum/ForumPages.h"
-#include "forum/HttpClient.h"
-#include "forum/MarkerCut.h"
 #include "gridtools/DBFunctions.h"
 #include "gridtools/DBGrid.h"
 #include "gridtools/GridTable.h"
-#include "common/EventPump.h"
+#include "harvest/ThreadOpening.h"
+#include "harvest/ThreadWalk.h"
+#include "harvest/WalkSettings.h"
+#include "harvest/WalkTexts.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
-#include "store/ReplySql.h"
 #include "store/WalkStore.h"
-#include "harvest/ThreadWalk.h"
-#include "harvest/WalkTexts.h"
-#include "harvest/WalkSettings.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,11 +39,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,55 +57,29 @@ constexpr int leftGroupWidth = 169;
 constexpr int memoHeight = 296;
 constexpr int memoMargin = 2;
 
-template <typename T>
-T *place(QWidget *parent, const char *name, int left, int top, int width, int height)
+void showToolWindow(QWidget *window)
 {
-    auto *widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-bool isBlank(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 32; });
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
 
 TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, UserPrompts &prompts,
                WalkStore &walkStore, WalkSettings &settings, const QString &programFile, QWidget *parent)
-    : QMainWindow(parent), IdHTTP1(http), ADOConnection1(connection), ADOQuery1(query), m_prompts(prompts),
-      m_walkStore(walkStore), m_settings(settings), DataSource1(new DataSource(this)),
+    : QMainWindow(parent), IdHTTP1(http), m_forum(http), ADOConnection1(connection), ADOQuery1(query),
+      m_listing(query), m_prompts(prompts), m_walkStore(walkStore), m_settings(settings), DataSource1(new DataSource(this)),
       m_title(ErrorReport::applicationTitle(programFile)), m_programFile(programFile)
 {
     setObjectName(QStringLiteral("Form1"));
-    m_walk = new ThreadWalk(*this, ADOQuery1, m_walkStore, this);
+    m_walk = new ThreadWalk(*this, m_forum, ADOQuery1, m_walkStore, this);
     buildControls();
     buildMenusAndStatusBar();
     FormCreate(programFile);
 }
 
-int TForm1::floorNo() const
-{
-    return m_walk->floorNo();
-}
-
-int TForm1::pageNo() const
-{
-    return m_walk->pageNo();
-}
-
 TForm1::~TForm1() = default;
-
-QUrl TForm1::instructionsAddress(const QString &programFile)
-{
-    const QString homeSite = QStringLiteral(VANTOREL_HOME_SITE);
-    if (!homeSite.isEmpty())
-        return QUrl(homeSite + QStringLiteral("article.asp?id=34"));
-    // Without a home site, the help page installed beside the program.
-    return QUrl::fromLocalFile(QFileInfo(programFile).absoluteDir().filePath(helpPageFileName()));
-}
 
 void TForm1::buildControls()
 {
@@ -124,51 +98,22 @@ void TForm1::buildControls()
     GroupBox2 = place<QGroupBox>(m_clientArea, "GroupBox2", leftGroupWidth, 0, clientWidth - leftGroupWidth,
                                  clientHeight);
 
-    // Labels show outside text as it stands, and are tall enough for their font (a 13-pixel CJK face
-    // needs more than 13 pixels); a taller label keeps its middle where the 13-pixel one had it.
-    auto label = [](QWidget *parent, const char *name, int left, int top, int width, const QString &text,
-                    const QFont &font) {
-        auto *l = place<QLabel>(parent, name, left, top, width, 13);
-        l->setTextFormat(Qt::PlainText);
-        l->setText(text);
-        l->setFont(font);
-        return l;
-    };
-    auto fitHeight = [](QLabel *l) {
-        const int needed = QFontMetrics(l->font()).height();
-        if (needed > l->height())
-            l->setGeometry(l->x(), l->y() - (needed - l->height()) / 2, l->width(), needed);
-    };
-    auto edit = [](QWidget *parent, const char *name, int left, int top, int width) {
-        auto *e = place<QLineEdit>(parent, name, left, top, width, 21);
-        e->setFont(simSun13());
-        return e;
-    };
-    auto button = [](QWidget *parent, const char *name, int left, int top, const QString &text, bool simSun) {
-        auto *b = place<QPushButton>(parent, name, left, top, 75, 25);
-        b->setText(text);
-        if (simSun)
-            b->setFont(simSun13());
-        b->setAutoDefault(false);
-        return b;
-    };
-
-    Label7 = label(GroupBox1, "Label7", 8, 10, 39, QStringLiteral("网址："), simSun13());
-    Edit3 = edit(GroupBox1, "Edit3", 40, 9, 121);
-    Label2 = label(GroupBox1, "Label2", 8, 34, 33, QStringLiteral("用户:"), simSun13());
-    Edit1 = edit(GroupBox1, "Edit1", 40, 34, 121);
-    Label3 = label(GroupBox1, "Label3", 8, 58, 33, QStringLiteral("密码:"), simSun13());
-    Edit2 = edit(GroupBox1, "Edit2", 40, 58, 121);
+    Label7 = placeLabel(GroupBox1, "Label7", 8, 10, 39, QStringLiteral("网址："), simSun13());
+    Edit3 = placeEdit(GroupBox1, "Edit3", 40, 9, 121);
+    Label2 = placeLabel(GroupBox1, "Label2", 8, 34, 33, QStringLiteral("用户:"), simSun13());
+    Edit1 = placeEdit(GroupBox1, "Edit1", 40, 34, 121);
+    Label3 = placeLabel(GroupBox1, "Label3", 8, 58, 33, QStringLiteral("密码:"), simSun13());
+    Edit2 = placeEdit(GroupBox1, "Edit2", 40, 58, 121);
     Edit2->setEchoMode(QLineEdit::Password);
-    Label4 = label(GroupBox1, "Label4", 8, 82, 33, QStringLiteral("问题:"), simSun13());
+    Label4 = placeLabel(GroupBox1, "Label4", 8, 82, 33, QStringLiteral("问题:"), simSun13());
     ComboBox2 = place<QComboBox>(GroupBox1, "ComboBox2", 40, 82, 121, 21);
     ComboBox2->addItems({QStringLiteral("无安全问题"), QStringLiteral("我爸爸的出生地"), QStringLiteral("我妈妈的出生地"),
                          QStringLiteral("我的小学校名"), QStringLiteral("我的中学校名"), QStringLiteral("我最喜欢的运动"),
                          QStringLiteral("我最喜欢的歌曲"), QStringLiteral("我最喜欢的电影"),
                          QStringLiteral("我最喜欢的颜色")});
-    Label5 = label(GroupBox1, "Label5", 8, 106, 33, QStringLiteral("答案:"), simSun13());
-    Edit4 = edit(GroupBox1, "Edit4", 40, 106, 121);
-    BitBtn1 = button(GroupBox1, "BitBtn1", 40, 130, QStringLiteral("登 录"), true);
+    Label5 = placeLabel(GroupBox1, "Label5", 8, 106, 33, QStringLiteral("答案:"), simSun13());
+    Edit4 = placeEdit(GroupBox1, "Edit4", 40, 106, 121);
+    BitBtn1 = placeButton(GroupBox1, "BitBtn1", 40, 130, QStringLiteral("登 录"), true);
     Memo1 = place<QPlainTextEdit>(GroupBox1, "Memo1", memoMargin, clientHeight - memoMargin - memoHeight, 165,
                                   memoHeight);
     Memo1->setReadOnly(true);
@@ -177,21 +122,21 @@ void TForm1::buildControls()
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFont(simSun13());
 
-    Label1 = label(GroupBox2, "Label1", 80, 13, 177, QString(), simSun13());
+    Label1 = placeLabel(GroupBox2, "Label1", 80, 13, 177, QString(), simSun13());
     QFont boldRed = simSun13();
     boldRed.setBold(true);
     Label1->setFont(boldRed);
     Label1->setStyleSheet(QStringLiteral("color: #FF0000;"));
-    Label6 = label(GroupBox2, "Label6", 4, 33, 81, QStringLiteral("统计的网址:"), nSimSun13());
+    Label6 = placeLabel(GroupBox2, "Label6", 4, 33, 81, QStringLiteral("统计的网址:"), nSimSun13());
     for (QLabel *l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
-        fitHeight(l);
-    Edit5 = edit(GroupBox2, "Edit5", 80, 29, 385);
-    BitBtn4 = button(GroupBox2, "BitBtn4", 80, 56, QStringLiteral("读取页数"), true);
-    BitBtn2 = button(GroupBox2, "BitBtn2", 160, 56, QStringLiteral("开始统计"), true);
+        fitLabelHeight(l);
+    Edit5 = placeEdit(GroupBox2, "Edit5", 80, 29, 385);
+    BitBtn4 = placeButton(GroupBox2, "BitBtn4", 80, 56, QStringLiteral("读取页数"), true);
+    BitBtn2 = placeButton(GroupBox2, "BitBtn2", 160, 56, QStringLiteral("开始统计"), true);
     BitBtn2->setEnabled(false);
-    BitBtn6 = button(GroupBox2, "BitBtn6", 240, 56, QStringLiteral("使用说明"), true);
-    BitBtn7 = button(GroupBox2, "BitBtn7", 320, 56, QStringLiteral("输出网页"), false);
-    BitBtn3 = button(GroupBox2, "BitBtn3", 398, 56, QStringLiteral("BitBtn3"), false);
+    BitBtn6 = placeButton(GroupBox2, "BitBtn6", 240, 56, QStringLiteral("使用说明"), true);
+    BitBtn7 = placeButton(GroupBox2, "BitBtn7", 320, 56, QStringLiteral("输出网页"), false);
+    BitBtn3 = placeButton(GroupBox2, "BitBtn3", 398, 56, QStringLiteral("BitBtn3"), false);
     BitBtn3->setVisible(false);
     DBGrid1 = place<DBGrid>(GroupBox2, "DBGrid1", 8, 88, 481, 337);
     Edit6 = place<ScratchBox>(GroupBox2, "Edit6", 368, 120, 121, 21);
@@ -200,27 +145,10 @@ void TForm1::buildControls()
     ComboBox1 = place<QComboBox>(GroupBox2, "ComboBox1", 5, 432, 145, 21);
     ComboBox1->addItems({ReplySchema::floorColumn, ReplySchema::userColumn});
     ComboBox1->setCurrentIndex(-1);
-    Edit9 = edit(GroupBox2, "Edit9", 149, 432, 121);
-    BitBtn5 = button(GroupBox2, "BitBtn5", 272, 430, QStringLiteral("查询"), false);
+    Edit9 = placeEdit(GroupBox2, "Edit9", 149, 432, 121);
+    BitBtn5 = placeButton(GroupBox2, "BitBtn5", 272, 430, QStringLiteral("查询"), false);
 
-    // The grid: four columns titled by their fields, titles centred.
-    GridFont cellFont{simSun13(), SystemColor::WindowText};
-    GridFont titleFont{msSansSerif11(), SystemColor::WindowText};
-    DBGrid1->setTitleFont(titleFont);
-    DBGrid1->setGridFont(cellFont);
-    std::vector<GridColumn> columns;
-    const std::pair<QString, int> layout[] = {{ReplySchema::floorColumn, 50},
-                                              {ReplySchema::userColumn, 90},
-                                              {ReplySchema::contentColumn, 200},
-                                              {ReplySchema::dateColumn, 110}};
-    for (const auto &[field, width] : layout) {
-        GridColumn column;
-        column.fieldName = field;
-        column.titleCaption = field;
-        column.width = width;
-        columns.push_back(column);
-    }
-    DBGrid1->setColumns(columns);
+    setUpReplyGrid(*DBGrid1);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->setDataSet(&ADOQuery1);
     DBGrid1->setDataSource(DataSource1);
@@ -290,9 +218,7 @@ void TForm1::firstActivation()
 void TForm1::FormActivate()
 {
     if (!ADOQuery1.active()) {
-        if (ADOQuery1.sql().isEmpty())
-            ADOQuery1.setSql(ReplySql::allReplies().sql);
-        ADOQuery1.open();
+        m_listing.open();
         refreshThreadSelector();
     }
 }
@@ -350,29 +276,6 @@ void TForm1::log(const QString &line)
     Memo1->appendPlainText(line);
 }
 
-QByteArray TForm1::fetchPage(const QByteArray &address, const CancelToken &cancel)
-{
-    QByteArray body;
-    BackgroundWait::run([&] { body = IdHTTP1.get(address, cancel); }, [cancel] { cancel.cancel(); });
-    return body;
-}
-
-std::function<QByteArray()> TForm1::startFetch(const QByteArray &address, const CancelToken &cancel)
-{
-    auto body = std::make_shared<QByteArray>();
-    const BackgroundWait::Started started =
-        BackgroundWait::start([this, address, cancel, body] { *body = IdHTTP1.get(address, cancel); });
-    return [started, cancel, body] {
-        BackgroundWait::finish(started, [cancel] { cancel.cancel(); });
-        return *body;
-    };
-}
-
-void TForm1::wait(int milliseconds, const CancelToken &cancel)
-{
-    BackgroundWait::pause(milliseconds, cancel);
-}
-
 void TForm1::showPageCount(const QString &caption)
 {
     Label1->setText(caption);
@@ -385,40 +288,16 @@ void TForm1::showPending(const PendingBytes &pending)
     Edit8->setBytes(pending.date);
 }
 
-QByteArray TForm1::fetch(const QByteArray &address)
-{
-    return fetchPage(address, CancelToken());
-}
-
-QByteArray TForm1::postForm(const QByteArray &address, const QList<QByteArray> &form)
-{
-    QByteArray body;
-    const CancelToken cancel;
-    BackgroundWait::run([&] { body = IdHTTP1.post(address, form, cancel); }, [cancel] { cancel.cancel(); });
-    return body;
-}
-
 void TForm1::BitBtn1Click()
 {
     // Every input is read once, before any wait: the window takes typing while the forum answers.
-    const int question = ComboBox2->currentIndex();
-    const QString questionText = ComboBox2->currentText();
-    const QString baseAddress = Edit3->text();
-    const QString user = Edit1->text();
-    const QString password = Edit2->text();
-    const QString answer = Edit4->text();
+    const ThreadOpening::Login login{Edit3->text(), Edit1->text(),          Edit2->text(),
+                                     ComboBox2->currentIndex(), ComboBox2->currentText(), Edit4->text()};
     try {
-        const QList<QByteArray> form =
-            ForumPages::loginForm(baseAddress, user, password, question, questionText, answer);
-        if (!isBlank(user) && !isBlank(password))
-            postForm(ForumPages::loginAddress(baseAddress), form);
-        else
-            log(QStringLiteral("请填写完整!"));
-        const QByteArray frontPage = fetch(Gbk::encode(baseAddress));
-        if (ForumPages::showsSignedInMember(frontPage))
-            log(user + QStringLiteral(" 登录成功!"));
-        else
-            log(user + QStringLiteral("登录失败,请检查!"));
+        ThreadOpening::signIn(
+            login, [this](const QByteArray &address) { return m_forum.get(address); },
+            [this](const QByteArray &address, const QList<QByteArray> &form) { return m_forum.post(address, form); },
+            [this](const QString &line) { log(line); });
     } catch (const AppError &) {
         m_prompts.showWarning(this, QStringLiteral("信息提示"), QStringLiteral("提交地址有误！！"));
     }
@@ -426,36 +305,28 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn4Click()
 {
-    if (isBlank(Edit5->text()))
+    if (Gbk::isBlank(Edit5->text()))
         return;
     Edit5->setText(ForumPages::withoutHtmlSuffix(Edit5->text()));
     Edit5->setEnabled(false);
     const QString thread = Edit5->text();
-    QByteArray page;
+    ThreadOpening::PageCount count;
     try {
-        try {
-            page = fetch(ForumPages::pageAddress(thread, m_walk->pageNo()));
-        } catch (const HttpError &error) {
-            // A thread that shrank below the page the walk is at: its first page tells the total.
-            if ((error.status() != 404 && error.status() != 410) || m_walk->pageNo() == 1)
-                throw;
-            page = fetch(ForumPages::pageAddress(thread, 1));
-        }
+        count = ThreadOpening::readPageCount(thread, m_walk->pageNo(),
+                                             [this](const QByteArray &address) { return m_forum.get(address); });
     } catch (const AppError &error) {
         // The address can be corrected after a failed read.
         reportError(error.message());
         Edit5->setEnabled(true);
         return;
     }
-    if (!ForumPages::isArchivePage(page)) {
-        log(QStringLiteral("不是帖子的存档页(地址不对，或需要先登录)"));
+    for (const QString &line : ThreadOpening::pageCountLines(count))
+        log(line);
+    if (!count.archivePage) {
         Edit5->setEnabled(true);
         return;
     }
-    const QString caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
-    m_walk->setPageCount(caption);
-    log(caption);
-    log(QStringLiteral("楼主是:") + Gbk::decode(ForumPages::openingPoster(page)));
+    m_walk->setPageCount(count.caption);
     m_walk->setThread(thread);
     BackgroundWait::pause(m_pageCountPauseMs);
     offerContinuation();
@@ -465,23 +336,14 @@ void TForm1::BitBtn4Click()
 
 void TForm1::offerContinuation()
 {
-    std::optional<SavedWalk> saved;
-    try {
-        saved = m_walk->savedProgress();
-    } catch (const AppError &) {
-        return; // no database to continue from: the walk reports that when it stores
-    }
+    const std::optional<SavedWalk> saved = m_walk->progressToOffer();
     if (!saved)
         return;
-    if (saved->rowsPresent == 0) {
-        m_walk->forgetThread();
-        return;
-    }
     const int choice =
         m_prompts.choose(this, m_title, WalkTexts::continuationQuestion(*saved), WalkTexts::continuationAnswers(), 0);
     if (choice == 1) {
         m_walk->restartThread();
-        reloadReplies();
+        m_listing.reload();
         refreshThreadSelector();
     } else {
         m_walk->continueFrom(*saved);
@@ -500,21 +362,14 @@ void TForm1::BitBtn2Click()
 void TForm1::BitBtn5Click()
 {
     const QString text = Edit9->text();
-    if (isBlank(text))
+    if (Gbk::isBlank(text))
         return;
-    const int column = ComboBox1->currentIndex();
-    m_searchDescription = (column >= 0 ? ComboBox1->currentText() : QStringLiteral("楼层或用户名"))
-        + QStringLiteral("包含“") + text + QStringLiteral("”");
-    ADOQuery1.close();
-    const ReplySql::Query query = ReplySql::search(column, text, m_threadSelector->chosenRows());
-    ADOQuery1.setSql(query.sql, query.parameters);
-    ADOQuery1.open();
-    ADOQuery1.first();
+    m_listing.search(ComboBox1->currentIndex(), ComboBox1->currentText(), text, m_threadSelector->chosenRows());
 }
 
 void TForm1::BitBtn6Click()
 {
-    QDesktopServices::openUrl(instructionsAddress(m_programFile));
+    QDesktopServices::openUrl(ProgramHelp::instructionsAddress(m_programFile));
 }
 
 void TForm1::DBGrid1TitleClick(int column)
@@ -526,22 +381,9 @@ void TForm1::BitBtn7Click()
 {
     const QString caption = QStringLiteral("统计") + ComboBox1->currentText() + QStringLiteral("包含") + Edit9->text()
         + QStringLiteral("的结果");
-    const std::optional<QString> fileName =
-        m_prompts.saveFileName(this, QStringLiteral("HTML File(*.html)|*.html"), QStringLiteral("list.htm"));
-    if (!fileName)
-        return;
-    QApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    bool written = false;
-    try {
-        QSaveFile file(*fileName);
-        // Written through a temporary file, so a failure leaves any earlier file as it was.
-        written = file.open(QIODevice::WriteOnly) && GridToHtml(*DBGrid1, file, caption, letWaitingEventsThrough) && file.commit();
-    } catch (const AppError &) {
-        written = false;
-    }
-    log(written ? QStringLiteral("输出网页格式成功!!") : QStringLiteral("输出网页格式失败!!"));
+    const QString outcome = exportGridAsWebPage(m_prompts, this, *DBGrid1, caption);
+    if (!outcome.isEmpty())
+        log(outcome);
 }
 
 void TForm1::openStatistics()
@@ -549,29 +391,18 @@ void TForm1::openStatistics()
     if (!m_statsWindow) {
         auto takeRows = [this] {
             StatsRows rows{snapshotOf(ADOQuery1, letWaitingEventsThrough), QString()};
-            const auto count = rows.snapshot.size();
-            rows.description = m_searchDescription.isEmpty()
-                ? QStringLiteral("全部 %1 条回复").arg(count)
-                : m_searchDescription + QStringLiteral("的 %1 条回复").arg(count);
-            const QString thread = m_threadSelector->chosenThread();
-            if (!thread.isEmpty() || m_threadSelector->othersChosen())
-                rows.description = m_threadSelector->chosenName() + QStringLiteral("：") + rows.description;
+            rows.description = rowsDescription(rows.snapshot.size(), m_listing.searchDescription(),
+                                               m_threadSelector->limitName());
             // The forum's own floors, where the walk recorded them, for the floor look-up and the draw.
-            try {
-                if (!m_threadSelector->othersChosen())
-                    attachForumFloors(rows.snapshot, m_walkStore.forumFloors(thread));
-            } catch (const AppError &) {
-                // Without the records the labels' numbers serve.
-            }
+            if (!m_threadSelector->othersChosen())
+                attachRecordedFloors(rows.snapshot, m_walkStore, m_threadSelector->chosenThread());
             return rows;
         };
         m_statsWindow = new StatsWindow(m_prompts, m_operations, htmlLookOf(*DBGrid1), takeRows, this);
     } else {
         static_cast<StatsWindow *>(m_statsWindow.data())->refresh();
     }
-    m_statsWindow->show();
-    m_statsWindow->raise();
-    m_statsWindow->activateWindow();
+    showToolWindow(m_statsWindow);
 }
 
 void TForm1::exportGrid(TableFormat format)
@@ -586,7 +417,8 @@ void TForm1::exportGrid(TableFormat format)
 void TForm1::refreshThreadSelector()
 {
     // Where the grid shows every row, it knows how many there are.
-    const bool everyRow = ADOQuery1.active() && m_threadSelector->currentIndex() == 0 && m_searchDescription.isEmpty();
+    const bool everyRow = ADOQuery1.active() && m_threadSelector->currentIndex() == 0
+        && m_listing.searchDescription().isEmpty();
     if (m_threadSelector->refill(everyRow ? ADOQuery1.recordCount() : -1))
         showChosenThread(); // the thread chosen is gone: every row again
 }
@@ -594,12 +426,7 @@ void TForm1::refreshThreadSelector()
 void TForm1::showChosenThread()
 {
     // A new choice shows every row of it; a search starts from there.
-    m_searchDescription.clear();
-    const ReplySql::Query query = ReplySql::allReplies(m_threadSelector->chosenRows());
-    ADOQuery1.close();
-    ADOQuery1.setSql(query.sql, query.parameters);
-    ADOQuery1.open();
-    ADOQuery1.first();
+    m_listing.showAll(m_threadSelector->chosenRows());
 }
 
 void TForm1::chooseWalkedThread()
@@ -620,24 +447,14 @@ void TForm1::openEdits()
             if (!m_threadSelector->othersChosen())
                 found.edits = m_walkStore.edits(m_threadSelector->chosenThread());
             found.description = m_threadSelector->currentIndex() == 0 ? QStringLiteral("全部帖子")
-                                                                      : m_threadSelector->chosenName();
+                                                                      : m_threadSelector->limitName();
             return found;
         };
         m_editsWindow = new EditsWindow(m_prompts, htmlLookOf(*DBGrid1), listing, this);
     } else {
         static_cast<EditsWindow *>(m_editsWindow.data())->refresh();
     }
-    m_editsWindow->show();
-    m_editsWindow->raise();
-    m_editsWindow->activateWindow();
-}
-
-void TForm1::reloadReplies()
-{
-    // The same query again, so the grid shows what the table now holds.
-    ADOQuery1.close();
-    ADOQuery1.open();
-    ADOQuery1.first();
+    showToolWindow(m_editsWindow);
 }
 
 void TForm1::anotherThread()
@@ -658,16 +475,13 @@ void TForm1::clearAllReplies()
     m_walkStore.clearAll();
     // Every thread starts again at page 1 with the labels of a fresh walk.
     m_walk->reset();
-    reloadReplies();
+    m_listing.reload();
     refreshThreadSelector();
 }
 
 void TForm1::aboutVantorel()
 {
-    m_prompts.showInformation(this, QStringLiteral("关于 Vantorel"),
-                              QStringLiteral("Vantorel %1\n统计论坛帖子的回复：登录、读取页数、逐页统计、查询、排序和输出。\n"
-                                             "回复存在程序旁边的 data.mdb 中。")
-                                  .arg(QStringLiteral(VANTOREL_VERSION)));
+    m_prompts.showInformation(this, QStringLiteral("关于 Vantorel"), ProgramHelp::aboutText());
 }
 
 void TForm1::deleteCurrentReply()
@@ -714,26 +528,7 @@ void TForm1::buildMenusAndStatusBar()
         addOperation(threadMenu, "ClearAllAction", QStringLiteral("清空全部回复…"), [this] { clearAllReplies(); });
     addOperation(threadMenu, "EditsAction", QStringLiteral("回复变动…"), [this] { openEdits(); });
     threadMenu->addSeparator();
-    auto *paceMenu = threadMenu->addMenu(QStringLiteral("翻页间隔"));
-    paceMenu->setObjectName(QStringLiteral("PaceMenu"));
-    m_paceGroup = new QActionGroup(this);
-    const std::pair<QString, PagePace> paces[] = {{QStringLiteral("无"), PagePace::None},
-                                                  {QStringLiteral("1 秒"), PagePace::OneSecond},
-                                                  {QStringLiteral("3 秒"), PagePace::ThreeSeconds},
-                                                  {QStringLiteral("随机 2–5 秒"), PagePace::RandomTwoToFive}};
-    for (const auto &[text, pace] : paces) {
-        QAction *action = paceMenu->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(m_settings.pace() == pace);
-        action->setData(int(pace));
-        m_paceGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, pace = pace] { m_settings.setPace(pace); });
-    }
-    m_retryAction = threadMenu->addAction(QStringLiteral("出错时自动重试"));
-    m_retryAction->setObjectName(QStringLiteral("RetryAction"));
-    m_retryAction->setCheckable(true);
-    m_retryAction->setChecked(m_settings.retryOnError());
-    connect(m_retryAction, &QAction::toggled, this, [this](bool on) { m_settings.setRetryOnError(on); });
+    addWalkSettingsEntries(*threadMenu, m_settings);
 
     auto *statsMenu = menuBar()->addMenu(QStringLiteral("统计(&S)"));
     statsMenu->setObjectName(QStringLiteral("StatsMenu"));

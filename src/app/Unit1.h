@@ -2,13 +2,13 @@
 
 #include "app/OperationGuard.h"
 #include "export/ExportFormats.h"
+#include "harvest/ForumAccess.h"
 #include "harvest/WalkHost.h"
-#include "store/ReplySql.h"
+#include "store/ReplyListing.h"
 
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
-#include <QUrl>
 #include <functional>
 
 class ADOConnection;
@@ -17,7 +17,6 @@ class DataSource;
 class DBGrid;
 class HttpClient;
 class QAction;
-class QActionGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -47,19 +46,12 @@ public:
            WalkSettings &settings, const QString &programFile, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Run state handed from handler to handler.
-    int floorNo() const;
-    int pageNo() const;
     bool operationRunning() const { return m_operations.busy(); }
     OperationGuard &operations() { return m_operations; }
     ThreadWalk &walk() { return *m_walk; }
 
     // How long the page count waits before it unlocks the harvest (3.5 s; tests shorten it).
     void setPageCountPause(int milliseconds) { m_pageCountPauseMs = milliseconds; }
-    // Where the instructions page is opened: the home site followed by "article.asp?id=34", or, when the
-    // build names no home site, the help page beside the program.
-    static QUrl instructionsAddress(const QString &programFile);
-    static QString helpPageFileName() { return QStringLiteral("vantorel-help.html"); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -91,7 +83,6 @@ private:
     void anotherThread();
     void clearAllReplies();
     void aboutVantorel();
-    void reloadReplies();
     // The thread selector in the status bar: every walked thread with its rows, every thread, other rows.
     void refreshThreadSelector();
     void showChosenThread();
@@ -104,20 +95,17 @@ private:
     // Runs a handler; an error that escapes it goes to the default error report.
     void runGuarded(const std::function<void()> &handler);
     void reportError(const QString &message);
-    QByteArray fetch(const QByteArray &address);
-    QByteArray postForm(const QByteArray &address, const QList<QByteArray> &form);
 
     // What the walk asks of the window.
-    QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) override;
-    std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) override;
-    void wait(int milliseconds, const CancelToken &cancel) override;
     void showPageCount(const QString &caption) override;
     void log(const QString &line) override;
     void showPending(const PendingBytes &pending) override;
 
     HttpClient &IdHTTP1;
+    ForumAccess m_forum;
     ADOConnection &ADOConnection1;
     ADODataSet &ADOQuery1;
+    ReplyListing m_listing; // which rows the grid shows
     UserPrompts &m_prompts;
     WalkStore &m_walkStore;
     WalkSettings &m_settings;
@@ -141,8 +129,6 @@ private:
     QAction *m_stopAction = nullptr;
     QAction *m_anotherThreadAction = nullptr;
     QAction *m_clearAllAction = nullptr;
-    QActionGroup *m_paceGroup = nullptr;
-    QAction *m_retryAction = nullptr;
     WalkStatusBar *m_walkStatusBar = nullptr;
     ThreadSelector *m_threadSelector = nullptr;
 
@@ -151,7 +137,6 @@ private:
     int m_pageCountPauseMs = 3500;
     QString m_title;
     QString m_programFile;
-    QString m_searchDescription; // what the last search asked for; empty: the whole table
     QPointer<QWidget> m_statsWindow;
     QPointer<QWidget> m_editsWindow;
 };

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QList>
+#include <algorithm>
 
 namespace Gbk {
 
@@ -88,6 +89,11 @@ QByteArray trimmed(QByteArrayView bytes)
     while (end > begin && quint8(bytes[end - 1]) <= 32)
         --end;
     return bytes.sliced(begin, end - begin).toByteArray();
+}
+
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 32; });
 }
 
 } // namespace Gbk

@@ -18,5 +18,7 @@ QByteArray encodeForHtml(const QString &text);
 
 // Drops leading and trailing bytes of value 32 or below; bytes of two-byte characters stay.
 QByteArray trimmed(QByteArrayView bytes);
+// True where text holds nothing but characters of value 32 or below: what trimming leaves empty.
+bool isBlank(const QString &text);
 
 } // namespace Gbk

@@ -69,14 +69,24 @@ private:
     ThreadWalk &m_walk;
 };
 
-ThreadWalk::ThreadWalk(WalkHost &host, ADODataSet &replies, WalkStore &store, QObject *parent)
-    : QObject(parent), m_host(host), m_replies(replies), m_store(store)
+ThreadWalk::ThreadWalk(WalkHost &host, PageSource &pages, ADODataSet &replies, WalkStore &store, QObject *parent)
+    : QObject(parent), m_host(host), m_pages(pages), m_replies(replies), m_store(store)
 {
 }
 
-std::optional<SavedWalk> ThreadWalk::savedProgress()
+std::optional<SavedWalk> ThreadWalk::progressToOffer()
 {
-    return m_store.load(m_key);
+    std::optional<SavedWalk> saved;
+    try {
+        saved = m_store.load(m_key);
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
+    if (saved && saved->rowsPresent == 0) {
+        m_store.forget(m_key);
+        return std::nullopt;
+    }
+    return saved;
 }
 
 void ThreadWalk::setPageCount(const QString &caption)
@@ -113,11 +123,6 @@ void ThreadWalk::restartThread()
 {
     m_store.restart(m_key);
     reset();
-}
-
-void ThreadWalk::forgetThread()
-{
-    m_store.forget(m_key);
 }
 
 void ThreadWalk::reset()
@@ -189,7 +194,7 @@ void ThreadWalk::prefetch(int page)
         return;
     Prefetch ahead{page, CancelToken(), {}};
     m_aheadCancel = ahead.cancel;
-    ahead.collect = m_host.startFetch(ForumPages::pageAddress(m_thread, page), ahead.cancel);
+    ahead.collect = m_pages.startFetch(ForumPages::pageAddress(m_thread, page), ahead.cancel);
     m_prefetch = std::move(ahead);
 }
 
@@ -523,7 +528,7 @@ QByteArray ThreadWalk::fetchWithRetry(const QByteArray &address, std::function<Q
         try {
             if (attempt == 0 && firstTry)
                 return firstTry();
-            return m_host.fetchPage(address, m_cancel);
+            return m_pages.fetchPage(address, m_cancel);
         } catch (const HttpError &error) {
             if (!m_retryOnError || !error.transient() || attempt >= int(std::size(retryDelaysSeconds)))
                 throw;
@@ -531,7 +536,7 @@ QByteArray ThreadWalk::fetchWithRetry(const QByteArray &address, std::function<Q
             if (error.retryAfterSeconds() >= 0 && error.retryAfterSeconds() <= longestRetryAfterSeconds)
                 seconds = error.retryAfterSeconds();
             emit retryWaiting(m_pageNo, seconds, attempt + 1);
-            m_host.wait(seconds * 1000 / m_waitDivisor, m_cancel);
+            m_pages.wait(seconds * 1000 / m_waitDivisor, m_cancel);
         }
     }
 }
@@ -552,7 +557,7 @@ void ThreadWalk::paceWait()
         milliseconds = int(QRandomGenerator::global()->bounded(2000, 5001));
         break;
     }
-    m_host.wait(milliseconds / m_waitDivisor, m_cancel);
+    m_pages.wait(milliseconds / m_waitDivisor, m_cancel);
 }
 
 void ThreadWalk::storeReply(const ScannedReply &scanned, int floorNo, int page, int position)

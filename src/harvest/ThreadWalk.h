@@ -14,6 +14,7 @@
 #include <vector>
 
 class ADODataSet;
+class PageSource;
 class WalkHost;
 
 struct WalkProgress
@@ -42,7 +43,7 @@ class ThreadWalk : public QObject
     Q_OBJECT
 
 public:
-    ThreadWalk(WalkHost &host, ADODataSet &replies, WalkStore &store, QObject *parent = nullptr);
+    ThreadWalk(WalkHost &host, PageSource &pages, ADODataSet &replies, WalkStore &store, QObject *parent = nullptr);
 
     int floorNo() const { return m_floorNo; }
     int pageNo() const { return m_pageNo; }
@@ -58,13 +59,14 @@ public:
     // the host. A caption whose total does not read ends a walk after its page, as it always has.
     void setPageCount(const QString &caption);
     const QString &pageCountCaption() const { return m_pageCountCaption; }
-    std::optional<SavedWalk> savedProgress();
+    // The thread's saved progress, to offer going on from it; none when there is none or the database cannot
+    // be read (the walk reports that when it stores). Progress whose rows are gone from the table is
+    // forgotten here.
+    std::optional<SavedWalk> progressToOffer();
     // Goes on where the saved walk left: its page, begun from its saved start.
     void continueFrom(const SavedWalk &saved);
     // Deletes the thread's stored replies and progress; the walk begins again at page 1.
     void restartThread();
-    // Forgets a thread's progress whose replies are gone from the table.
-    void forgetThread();
     // Page 1, floor -1, nothing pending: as at start-up.
     void reset();
 
@@ -131,6 +133,7 @@ private:
     void emitProgress();
 
     WalkHost &m_host;
+    PageSource &m_pages;
     ADODataSet &m_replies;
     WalkStore &m_store;
     QString m_thread;

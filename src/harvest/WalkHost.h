@@ -7,17 +7,24 @@
 #include <QString>
 #include <functional>
 
-// What a walk needs from the window that drives it. Waits keep the window painted; each ends early with
-// OperationCancelled once its token is cancelled.
-class WalkHost
+// Where a walk's pages come from. A window's source keeps the window painted while it fetches or waits; each
+// fetch or wait ends early with OperationCancelled once its token is cancelled.
+class PageSource
 {
 public:
-    virtual ~WalkHost() = default;
+    virtual ~PageSource() = default;
     virtual QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) = 0;
     // Starts fetching a page in the background; the function returned waits for it (as fetchPage waits) and
     // returns or throws what the fetch did. It must be called once before the host fetches anything else.
     virtual std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) = 0;
     virtual void wait(int milliseconds, const CancelToken &cancel) = 0;
+};
+
+// What a walk shows of itself, in a window or elsewhere.
+class WalkHost
+{
+public:
+    virtual ~WalkHost() = default;
     // Shows the page-count caption ("页数共(  3 total)") the walk holds the thread's total by.
     virtual void showPageCount(const QString &caption) = 0;
     virtual void log(const QString &line) = 0;

@@ -105,3 +105,62 @@ StatsTable drawTable(const ReplySnapshot &snapshot, const StatsFilter &filter, D
                         .arg(filter.description());
     return table;
 }
+
+QString rowsDescription(size_t count, const QString &search, const QString &threadName)
+{
+    const QString rows = search.isEmpty() ? QStringLiteral("全部 %1 条回复").arg(count)
+                                          : search + QStringLiteral("的 %1 条回复").arg(count);
+    return threadName.isEmpty() ? rows : threadName + QStringLiteral("：") + rows;
+}
+
+void attachRecordedFloors(ReplySnapshot &snapshot, WalkStore &records, const QString &thread)
+{
+    try {
+        attachForumFloors(snapshot, records.forumFloors(thread));
+    } catch (const AppError &) {
+    }
+}
+
+QString exportCaption(const QString &what, const QString &rowsDescription, const QString &choice)
+{
+    return what + QStringLiteral("：") + rowsDescription + QStringLiteral("，") + choice;
+}
+
+std::optional<std::pair<QDate, QDate>> dateSpan(const ReplySnapshot &snapshot)
+{
+    qint64 first = ReplySnapshot::noDate, last = ReplySnapshot::noDate;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const qint64 when = snapshot.reply(i).when;
+        if (when == ReplySnapshot::noDate)
+            continue;
+        first = first == ReplySnapshot::noDate ? when : std::min(first, when);
+        last = std::max(last, when);
+    }
+    if (first == ReplySnapshot::noDate)
+        return std::nullopt;
+    return std::pair{ReplySnapshot::toDateTime(first).date(), ReplySnapshot::toDateTime(last).date()};
+}
+
+ChartBars dayChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick)
+{
+    ChartBars chart{QStringLiteral("每天的回复数"), {}, {}, 0};
+    for (const auto &[day, count] : repliesPerDay(snapshot, filter, tick)) {
+        chart.labels << day.toString(QStringLiteral("MM-dd"));
+        chart.values.push_back(count);
+        chart.largest = std::max(chart.largest, count);
+    }
+    return chart;
+}
+
+ChartBars topUsersChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick)
+{
+    ChartBars chart{QStringLiteral("最活跃的十位用户"), {}, {}, 0};
+    const Ranking ranking = rankUsers(snapshot, filter, tick);
+    const size_t shown = std::min<size_t>(10, ranking.rows.size());
+    for (size_t i = 0; i < shown; ++i) {
+        chart.labels << ranking.rows[i].user;
+        chart.values.push_back(ranking.rows[i].replies);
+        chart.largest = std::max(chart.largest, ranking.rows[i].replies);
+    }
+    return chart;
+}

@@ -26,3 +26,35 @@ quint64 parseSeed(const QString &text);
 enum class DrawKind { Users, Floors };
 // 抽奖: k candidates drawn with the seed; summary "从 n 个候选用户名中抽出 k 个，种子 s，<filter>".
 StatsTable drawTable(const ReplySnapshot &snapshot, const StatsFilter &filter, DrawKind kind, size_t k, quint64 seed);
+
+// The rows statistics work on, as the grid showed them, and what they are ("全部 6000 条回复").
+struct StatsRows
+{
+    ReplySnapshot snapshot;
+    QString description;
+};
+// What the rows are: every row or those a search chose (search: "用户名包含“张”", empty: no search), led by
+// the name of the thread they are limited to (empty: every thread).
+QString rowsDescription(size_t count, const QString &search, const QString &threadName);
+// Gives the rows the forum floors the walk recorded for the thread (empty: every thread), where it can read
+// them; without the records the labels' numbers serve.
+void attachRecordedFloors(ReplySnapshot &snapshot, WalkStore &records, const QString &thread);
+// The caption of an exported statistics table: what it is, over which rows, and how they were chosen (the
+// filter, or for a draw its summary with the seed).
+QString exportCaption(const QString &what, const QString &rowsDescription, const QString &choice);
+
+// The first and the last day of the replies' dates; none where no reply has a date.
+std::optional<std::pair<QDate, QDate>> dateSpan(const ReplySnapshot &snapshot);
+
+// A bar chart's content: one bar per label, in order, the largest value kept for the value axis.
+struct ChartBars
+{
+    QString title;
+    QStringList labels;
+    std::vector<int> values;
+    int largest = 0;
+};
+// 每天的回复数, days ascending ("MM-dd").
+ChartBars dayChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});
+// 最活跃的十位用户, the most active first.
+ChartBars topUsersChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});

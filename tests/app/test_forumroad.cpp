@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(w.prompts.texts("error"), QStringList{"'' is not a valid integer value."});
         QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
         QCOMPARE(w.db.rows().size(), 1);
-        QCOMPARE(w.form->pageNo(), 1);
+        QCOMPARE(w.form->walk().pageNo(), 1);
     }
 
     void markupFromTheForumIsShownAsText()
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(floorsOf(rows), expectedFloors(0, 29));
         QCOMPARE(rows.first(), QStringLiteral("楼主|张三|第0楼的回复：今天天气很好，我们一起去公园散步吧，|2008-05-06 08:00:00"));
         QTRY_COMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 30);
-        QCOMPARE(w.form->pageNo(), 3);
+        QCOMPARE(w.form->walk().pageNo(), 3);
         QVERIFY(w.prompts.shown.empty());
 
         // Another click goes over the last page again and finds nothing new to store.
@@ -269,7 +269,7 @@ private slots:
         w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 500 Internal Server Error."});
         QCOMPARE(w.logLines().mid(2), QStringList{"正在统计第1页"});
-        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.form->walk().pageNo(), 2);
         QCOMPARE(w.db.rows().size(), 10);
 
         w.harvest();
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(w.prompts.texts("error"), QStringList{"':00' is not a valid date and time."});
         // The reply that could not be stored is not stored at all, then or later.
         QCOMPARE(floorsOf(w.db.rows()), QStringList{"楼主"});
-        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.form->walk().pageNo(), 2);
         QTRY_COMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 1);
     }
 

@@ -1,4 +1,5 @@
 #include "app/ErrorReport.h"
+#include "app/ProgramHelp.h"
 #include "gridtools/DBGrid.h"
 #include "support/WindowFixture.h"
 
@@ -127,8 +128,8 @@ private slots:
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(child<QGroupBox>("GroupBox1")->geometry(), QRect(0, 0, 169, 458));
         QCOMPARE(child<QGroupBox>("GroupBox2")->geometry(), QRect(169, 0, 489, 458));
-        QCOMPARE(form->floorNo(), -1);
-        QCOMPARE(form->pageNo(), 1);
+        QCOMPARE(form->walk().floorNo(), -1);
+        QCOMPARE(form->walk().pageNo(), 1);
         QVERIFY(!child<QPushButton>("BitBtn2")->isEnabled());
         QVERIFY(child<QPushButton>("BitBtn4")->isEnabled());
         QVERIFY(child<QLineEdit>("Edit5")->isEnabled());
@@ -253,10 +254,10 @@ private slots:
     void instructionsOpenTheHelpPageBesideTheProgram()
     {
         // (The desktop takes no handler for file addresses, so the address is checked as the button opens it.)
-        QCOMPARE(TForm1::instructionsAddress("/opt/vantorel/Vantorel"),
+        QCOMPARE(ProgramHelp::instructionsAddress("/opt/vantorel/Vantorel"),
                  QUrl::fromLocalFile("/opt/vantorel/vantorel-help.html"));
         // The build puts the page beside the program.
-        const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(TForm1::helpPageFileName());
+        const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(ProgramHelp::helpPageFileName());
         QFile page(shipped);
         QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(shipped));
         const QString text = QString::fromUtf8(page.readAll());

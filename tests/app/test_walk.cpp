@@ -155,7 +155,7 @@ private slots:
         harvestStoppingWhen(w, [&] { return logged(w, "正在统计第1页"); }, [&] { pressEscape(w); });
         QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "统计已停止(第2页)"}));
         QVERIFY(w.prompts.shown.empty());
-        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.form->walk().pageNo(), 2);
         QCOMPARE(w.db.rows().size(), 10);
         w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
@@ -173,7 +173,7 @@ private slots:
         w.readPageCount(forum.threadAddress());
         harvestStoppingWhen(w, [&] { return logged(w, "正在统计第1页"); }, [&] { clickStop(w); });
         QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "统计已停止(第2页)"}));
-        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.form->walk().pageNo(), 2);
         paceAction(w, "无")->trigger();
         w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
@@ -260,7 +260,7 @@ private slots:
             second.readPageCount(forum.threadAddress());
             QCOMPARE(second.prompts.texts("choose").size(), 1);
             QCOMPARE(second.prompts.choiceButtons, (QStringList{"继续", "重新统计"}));
-            QCOMPARE(second.form->pageNo(), 3);
+            QCOMPARE(second.form->walk().pageNo(), 3);
             second.harvest();
             QCOMPARE(second.logLines().mid(2), (QStringList{"正在统计第3页", "正在统计第4页", "统计已结束!!"}));
             QCOMPARE(db->rows(), uninterruptedWalk(33));
@@ -273,7 +273,7 @@ private slots:
             third.readPageCount(forum.threadAddress());
             QCOMPARE(db->rows(), QStringList());
             QTRY_COMPARE(third.child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
-            QCOMPARE(third.form->pageNo(), 1);
+            QCOMPARE(third.form->walk().pageNo(), 1);
             third.harvest();
             QCOMPARE(db->rows(), uninterruptedWalk(33));
         }
@@ -284,7 +284,7 @@ private slots:
             QVERIFY(fourth.showAndActivate());
             fourth.readPageCount(forum.threadAddress());
             QCOMPARE(fourth.prompts.texts("choose").size(), 0);
-            QCOMPARE(fourth.form->pageNo(), 1);
+            QCOMPARE(fourth.form->walk().pageNo(), 1);
             fourth.harvest();
             QCOMPARE(db->rows(), uninterruptedWalk(33));
         }
@@ -307,7 +307,7 @@ private slots:
         w.harvest();                              // page 1 is the second; page 2 is blocked
         QCOMPARE(w.prompts.texts("error"),
                  QStringList{"第2页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除"});
-        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.form->walk().pageNo(), 2);
         QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
         QCOMPARE(w.db.rows().size(), 10);
         w.child<QLineEdit>("Edit3")->setText(forum.base());
@@ -353,8 +353,8 @@ private slots:
         QCOMPARE(w.child<QLineEdit>("Edit5")->text(), QString());
         QVERIFY(w.child<QPushButton>("BitBtn4")->isEnabled());
         QVERIFY(!w.child<QPushButton>("BitBtn2")->isEnabled());
-        QCOMPARE(w.form->pageNo(), 1);
-        QCOMPARE(w.form->floorNo(), -1);
+        QCOMPARE(w.form->walk().pageNo(), 1);
+        QCOMPARE(w.form->walk().floorNo(), -1);
 
         w.readPageCount(forum.base() + "read/2.html");
         w.harvest();
@@ -404,7 +404,7 @@ private slots:
         w.readPageCount(forum.threadAddress());
         w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 503 Service Unavailable."});
-        QCOMPARE(w.form->pageNo(), 2);
+        QCOMPARE(w.form->walk().pageNo(), 2);
     }
 
     void clearingEveryReplyAfterAConfirmation()

@@ -10,6 +10,7 @@
 #include "forum/ForumPages.h"
 #include "forum/HttpClient.h"
 #include "harvest/ThreadWalk.h"
+#include "harvest/ThreadOpening.h"
 #include "harvest/WalkHost.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
@@ -66,7 +67,7 @@ QString posted(const QString &user, const QString &text, int minuteOf, int floor
 }
 
 // What a walk needs, without a window: pages fetched at once, the page count shown here.
-class QuietHost : public WalkHost
+class QuietHost : public WalkHost, public PageSource
 {
 public:
     explicit QuietHost(HttpClient &http) : m_http(http) {}
@@ -93,7 +94,7 @@ private:
 // One run of the program over a database file: its connection, data set, records and walk.
 struct ProgramRun
 {
-    explicit ProgramRun(const TempDatabase &db) : host(http), walk(host, replies, store)
+    explicit ProgramRun(const TempDatabase &db) : host(http), walk(host, host, replies, store)
     {
         http.setReadTimeoutSeconds(5);
         connection.setDatabaseFile(db.path());
@@ -105,25 +106,17 @@ struct ProgramRun
     void readPageCount(const QString &address, bool startAgain = false)
     {
         const QString thread = ForumPages::withoutHtmlSuffix(address);
-        QByteArray page;
-        try {
-            page = http.get(ForumPages::pageAddress(thread, thread == walk.thread() ? walk.pageNo() : 1));
-        } catch (const HttpError &error) {
-            // The thread shrank below the page the walk is at: its first page tells the total.
-            if (error.status() != 404)
-                throw;
-            page = http.get(ForumPages::pageAddress(thread, 1));
-        }
+        const ThreadOpening::PageCount count =
+            ThreadOpening::readPageCount(thread, thread == walk.thread() ? walk.pageNo() : 1,
+                                         [this](const QByteArray &page) { return http.get(page); });
         if (thread != walk.thread()) {
             walk.reset();
             walk.setThread(thread);
         }
-        walk.setPageCount(ForumPages::pageCountCaption(ForumPages::pageCountText(page)));
-        if (const std::optional<SavedWalk> saved = walk.savedProgress()) {
+        walk.setPageCount(count.caption);
+        if (const std::optional<SavedWalk> saved = walk.progressToOffer()) {
             rowsInQuestion = saved->rowsPresent;
-            if (saved->rowsPresent == 0)
-                walk.forgetThread();
-            else if (startAgain)
+            if (startAgain)
                 walk.restartThread();
             else
                 walk.continueFrom(*saved);

@@ -262,6 +262,33 @@ private slots:
         QCOMPARE(drawn.summary, QStringLiteral("从 3 个候选用户名中抽出 2 个，种子 42，无筛选"));
     }
 
+    // What a table is about: every row or a search's, of every thread or of one, and the charts' bars.
+    void descriptionsAndCharts()
+    {
+        QCOMPARE(rowsDescription(6000, "", ""), QStringLiteral("全部 6000 条回复"));
+        QCOMPARE(rowsDescription(3, "用户名包含“张”", "帖子“盖楼”"), QStringLiteral("帖子“盖楼”：用户名包含“张”的 3 条回复"));
+        QCOMPARE(exportCaption("回复排行", "全部 8 条回复", "无筛选"), QStringLiteral("回复排行：全部 8 条回复，无筛选"));
+
+        QCOMPARE(dateSpan(ReplySnapshot()), std::nullopt);
+        const auto span = dateSpan(snapshotOf({{"1楼", "a", "x", "2008-05-09 14:00:00"},
+                                              {"2楼", "b", "y", ""},
+                                              {"3楼", "c", "z", "2008-05-06 08:00:00"}}));
+        QVERIFY(span);
+        QCOMPARE(span->first, QDate(2008, 5, 6));
+        QCOMPARE(span->second, QDate(2008, 5, 9));
+
+        StatsFilter withoutOpening;
+        withoutOpening.withoutOpeningPost = true;
+        const ChartBars top = topUsersChart(contest(), withoutOpening);
+        QCOMPARE(top.labels, (QStringList{"李四", "王五", "张三", "(空)"})); // equal counts: the lower first floor first
+        QCOMPARE(top.values, (std::vector<int>{2, 2, 2, 1}));
+        QCOMPARE(top.largest, 2);
+        const ChartBars days = dayChart(contest(), {});
+        QCOMPARE(days.labels, (QStringList{"05-06", "05-07", "05-08", "05-09"}));
+        QCOMPARE(days.values, (std::vector<int>{3, 2, 2, 1}));
+        QCOMPARE(days.largest, 3);
+    }
+
     void seeds_data()
     {
         QTest::addColumn<QString>("text");

@@ -2,6 +2,7 @@
 
 #include "app/FormLook.h"
 #include "app/Unit1.h"
+#include "harvest/ThreadWalk.h"
 #include "forum/HttpClient.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"

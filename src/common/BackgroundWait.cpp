@@ -1,4 +1,4 @@
-#include "app/BackgroundWait.h"
+#include "common/BackgroundWait.h"
 
 #include "common/AppError.h"
 #include "common/EventPump.h"

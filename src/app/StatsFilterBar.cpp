@@ -1,0 +1,80 @@
+#include "app/StatsFilterBar.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace {
+
+template <typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+StatsFilterBar::StatsFilterBar(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_withoutOpening = named(new QCheckBox(QStringLiteral("不计楼主"), this), "WithoutOpeningPost");
+    m_dateWindow = named(new QCheckBox(QStringLiteral("日期从"), this), "DateWindow");
+    m_from = named(new QDateEdit(this), "FromDate");
+    m_to = named(new QDateEdit(this), "ToDate");
+    for (QDateEdit *edit : {m_from, m_to}) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+        // A bound counts only while the date window is on.
+        connect(edit, &QDateEdit::dateChanged, this, [this] {
+            if (m_dateWindow->isChecked())
+                emit changed();
+        });
+    }
+    m_minChars = named(new QSpinBox(this), "MinChars");
+    m_minChars->setRange(0, 10000);
+    row->addWidget(m_withoutOpening);
+    row->addWidget(m_dateWindow);
+    row->addWidget(m_from);
+    row->addWidget(new QLabel(QStringLiteral("到"), this));
+    row->addWidget(m_to);
+    row->addWidget(new QLabel(QStringLiteral("内容至少"), this));
+    row->addWidget(m_minChars);
+    row->addWidget(new QLabel(QStringLiteral("个字"), this));
+    row->addStretch(1);
+
+    connect(m_withoutOpening, &QCheckBox::toggled, this, &StatsFilterBar::changed);
+    connect(m_dateWindow, &QCheckBox::toggled, this, [this](bool on) {
+        m_from->setEnabled(on);
+        m_to->setEnabled(on);
+        emit changed();
+    });
+    connect(m_minChars, &QSpinBox::valueChanged, this, &StatsFilterBar::changed);
+}
+
+StatsFilter StatsFilterBar::filter() const
+{
+    StatsFilter filter;
+    filter.withoutOpeningPost = m_withoutOpening->isChecked();
+    if (m_dateWindow->isChecked()) {
+        filter.from = m_from->date();
+        filter.to = m_to->date();
+    }
+    filter.minContentChars = m_minChars->value();
+    return filter;
+}
+
+void StatsFilterBar::offerDates(QDate first, QDate last)
+{
+    if (m_dateWindow->isChecked())
+        return;
+    const QSignalBlocker blockFrom(m_from);
+    const QSignalBlocker blockTo(m_to);
+    m_from->setDate(first);
+    m_to->setDate(last);
+}

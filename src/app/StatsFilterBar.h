@@ -1,0 +1,33 @@
+#pragma once
+
+#include "stats/ContestStats.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QSpinBox;
+
+// The statistics window's filters in a row: 不计楼主, 日期从 … 到 …, 内容至少 N 个字. Tells `changed` when a change
+// alters what the filter admits.
+class StatsFilterBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StatsFilterBar(QWidget *parent = nullptr);
+
+    StatsFilter filter() const;
+    // The date window's bounds, unless the user has switched the date window on.
+    void offerDates(QDate first, QDate last);
+
+signals:
+    void changed();
+
+private:
+    QCheckBox *m_withoutOpening = nullptr;
+    QCheckBox *m_dateWindow = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QSpinBox *m_minChars = nullptr;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/CancelToken.h"
+#include "harvest/WalkHost.h"
+
+#include <QByteArray>
+#include <QList>
+#include <functional>
+
+class HttpClient;
+
+// The forum client as a program with an event loop uses it: each transfer runs on a worker thread while
+// the loop goes on (a window stays painted, a signal handler is heard). When the application quits
+// meanwhile, the transfer is abandoned and OperationCancelled thrown. A walk's pages come from here too.
+class ForumAccess : public PageSource
+{
+public:
+    explicit ForumAccess(HttpClient &http) : m_http(http) {}
+
+    QByteArray get(const QByteArray &address, const CancelToken &cancel = {});
+    // Starts a transfer now; the function returned waits for it and returns or throws what it did.
+    std::function<QByteArray()> startGet(const QByteArray &address, const CancelToken &cancel);
+    QByteArray post(const QByteArray &address, const QList<QByteArray> &form);
+
+    QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) override { return get(address, cancel); }
+    std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) override
+    {
+        return startGet(address, cancel);
+    }
+    // Lets the time pass with the event loop running.
+    void wait(int milliseconds, const CancelToken &cancel) override;
+
+private:
+    HttpClient &m_http;
+};

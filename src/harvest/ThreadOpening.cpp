@@ -1,0 +1,51 @@
+#include "harvest/ThreadOpening.h"
+
+#include "common/AppError.h"
+#include "common/Gbk.h"
+#include "forum/ForumPages.h"
+#include "forum/HttpClient.h"
+
+namespace ThreadOpening {
+
+void signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log)
+{
+    const QList<QByteArray> form = ForumPages::loginForm(login.baseAddress, login.user, login.password, login.question,
+                                                         login.questionText, login.answer);
+    if (!Gbk::isBlank(login.user) && !Gbk::isBlank(login.password))
+        post(ForumPages::loginAddress(login.baseAddress), form);
+    else
+        log(QStringLiteral("请填写完整!"));
+    const QByteArray frontPage = fetch(Gbk::encode(login.baseAddress));
+    if (ForumPages::showsSignedInMember(frontPage))
+        log(login.user + QStringLiteral(" 登录成功!"));
+    else
+        log(login.user + QStringLiteral("登录失败,请检查!"));
+}
+
+PageCount readPageCount(const QString &thread, int walkPage, const Fetch &fetch)
+{
+    QByteArray page;
+    try {
+        page = fetch(ForumPages::pageAddress(thread, walkPage));
+    } catch (const HttpError &error) {
+        if ((error.status() != 404 && error.status() != 410) || walkPage == 1)
+            throw;
+        page = fetch(ForumPages::pageAddress(thread, 1));
+    }
+    PageCount count;
+    count.archivePage = ForumPages::isArchivePage(page);
+    if (!count.archivePage)
+        return count;
+    count.caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
+    count.openingPoster = ForumPages::openingPoster(page);
+    return count;
+}
+
+QStringList pageCountLines(const PageCount &count)
+{
+    if (!count.archivePage)
+        return {QStringLiteral("不是帖子的存档页(地址不对，或需要先登录)")};
+    return {count.caption, QStringLiteral("楼主是:") + Gbk::decode(count.openingPoster)};
+}
+
+} // namespace ThreadOpening

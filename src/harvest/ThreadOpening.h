@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The steps before a walk: signing in to the forum and reading a thread's page count. The caller fetches
+// (in the background for a window, directly for a test); errors of the transfers are thrown as they come.
+namespace ThreadOpening {
+
+using Fetch = std::function<QByteArray(const QByteArray &address)>;
+using Post = std::function<QByteArray(const QByteArray &address, const QList<QByteArray> &form)>;
+using Log = std::function<void(const QString &line)>;
+
+struct Login
+{
+    QString baseAddress;
+    QString user;
+    QString password;
+    int question = 0;     // index of the security question; 0: none
+    QString questionText; // as the question list shows it
+    QString answer;
+};
+
+// Posts the login form (when user and password are filled in), then reads the forum's front page and logs
+// whether it shows the member signed in.
+void signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log);
+
+struct PageCount
+{
+    bool archivePage = false; // false: the page is no archive page of a thread (wrong address, not signed in)
+    QString caption;          // "页数共" and the page's own count text
+    QByteArray openingPoster;
+};
+
+// Reads the page the walk is at (a thread that shrank below it answers 404 or 410: then its first page).
+PageCount readPageCount(const QString &thread, int walkPage, const Fetch &fetch);
+
+// The log lines the page count is told by.
+QStringList pageCountLines(const PageCount &count);
+
+} // namespace ThreadOpening
