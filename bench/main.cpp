@@ -2,7 +2,6 @@
 // and prints one table. Run through scripts/bench (release build, offscreen platform).
 #include "app/FormLook.h"
 #include "app/Unit1.h"
-#include "app/UserPrompts.h"
 #include "common/Gbk.h"
 #include "forum/HttpClient.h"
 #include "forum/MarkerCut.h"
@@ -16,6 +15,7 @@
 #include "harvest/WalkSettings.h"
 #include "store/ReplySchema.h"
 #include "store/ReplyStore.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -147,63 +147,24 @@ void fillReplies(const QString &path, int rows, const QStringList &names)
 
 // ---------------------------------------------------------------- the window
 
-class BenchPrompts : public UserPrompts
-{
-public:
-    void showError(QWidget *, const QString &, const QString &text) override { errors << text; }
-    void showWarning(QWidget *, const QString &, const QString &text) override { errors << text; }
-    bool confirm(QWidget *, const QString &) override { return false; }
-    int choose(QWidget *, const QString &, const QString &, const QStringList &, int defaultButton) override
-    {
-        return defaultButton;
-    }
-    void showInformation(QWidget *, const QString &, const QString &) override {}
-    std::optional<QString> saveFileName(QWidget *, const QString &, const QString &) override
-    {
-        if (saveAnswers.empty())
-            return std::nullopt;
-        const QString answer = saveAnswers.front();
-        saveAnswers.pop_front();
-        return answer;
-    }
-    QStringList errors;
-    std::deque<QString> saveAnswers;
-};
-
-struct Window
+// The program's main window over the data.mdb in a folder, as the window tests make it.
+struct Window : WindowFixture
 {
     explicit Window(const QString &folder)
-        : query(QStringLiteral("ADOQuery1"), &connection), settings(folder + QStringLiteral("/settings.ini")),
-          form(std::make_unique<TForm1>(http, connection, query, prompts, walkStore, settings,
-                                        folder + QStringLiteral("/Vantorel")))
+        : WindowFixture(std::make_shared<TempDatabase>(TempDatabase::inFolder(folder)))
     {
     }
-    ~Window() { form.reset(); }
-    template <typename T>
-    T *child(const char *name) const
+    void waitUntilActive()
     {
-        return form->findChild<T *>(QString::fromLatin1(name));
-    }
-    void showAndActivate()
-    {
-        form->show();
-        form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
+        if (!showAndActivate())
             progress(QStringLiteral("(the window did not become active)"));
     }
     QString lastLogLine() const
     {
-        return child<QPlainTextEdit>("Memo1")->document()->lastBlock().text();
+        const QStringList lines = logLines();
+        return lines.isEmpty() ? QString() : lines.last();
     }
-    void click(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
-
-    HttpClient http;
-    ADOConnection connection{QStringLiteral("ADOConnection1")};
-    ADODataSet query;
-    WalkStore walkStore{connection};
-    BenchPrompts prompts;
-    WalkSettings settings;
-    std::unique_ptr<TForm1> form;
+    bool nothingReported() const { return prompts.texts("error").isEmpty() && prompts.texts("warning").isEmpty(); }
 };
 
 // The longest gap between two ticks of a 10 ms timer while it runs.
@@ -449,8 +410,7 @@ HarvestRun harvestOnce(int delayMs)
     QTemporaryDir dir;
     createReplyTable(dir.filePath(QStringLiteral("data.mdb")));
     Window w(dir.path());
-    w.showAndActivate();
-    QTest::qWait(20);
+    w.waitUntilActive();
     w.form->setPageCountPause(0);
     w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
     w.click("BitBtn4");
@@ -464,7 +424,7 @@ HarvestRun harvestOnce(int delayMs)
     if (qEnvironmentVariableIsSet("VANTOREL_BENCH_GAPS"))
         progress(QStringLiteral("  harvest %1 s, longest gap %2 ms").arg(run.seconds).arg(run.longestGapMs));
     run.complete = w.lastLogLine() == QStringLiteral("统计已结束!!") && w.query.recordCount() == 6000
-        && w.prompts.errors.isEmpty();
+        && w.nothingReported();
     run.connections = forum.connections();
     return run;
 }
@@ -502,7 +462,7 @@ ContinuationRun continuationOnce()
     int before = 0;
     {
         Window w(dir.path());
-        w.showAndActivate();
+        w.waitUntilActive();
         w.form->setPageCountPause(0);
         w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
         w.click("BitBtn4");
@@ -512,7 +472,7 @@ ContinuationRun continuationOnce()
     forum.grow(3);
     ContinuationRun run;
     Window w(dir.path());
-    w.showAndActivate();
+    w.waitUntilActive();
     w.form->setPageCountPause(0);
     w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
     w.click("BitBtn4"); // the question's default goes on
@@ -644,7 +604,7 @@ int openOnce(const QString &folder)
     const double seconds = clock.nsecsElapsed() / 1e9;
     out << seconds << ' ' << residentKilobytes() << '\n';
     out.flush();
-    return w.prompts.errors.isEmpty() ? 0 : 1;
+    return w.nothingReported() ? 0 : 1;
 }
 
 void benchMillion(const QString &self)
@@ -684,7 +644,7 @@ void benchMillion(const QString &self)
                      memoryRatio <= 3 ? QStringLiteral("yes") : QStringLiteral("no")});
 
     Window w(dir.path());
-    w.showAndActivate();
+    w.waitUntilActive();
     while (!w.query.active())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     auto *grid = w.child<DBGrid>("DBGrid1");
@@ -787,7 +747,7 @@ std::unique_ptr<Window> millionRowWindow(const QTemporaryDir &dir)
 {
     fillReplies(dir.filePath(QStringLiteral("data.mdb")), 1000000, makeUserNames());
     auto window = std::make_unique<Window>(dir.path());
-    window->showAndActivate();
+    window->waitUntilActive();
     while (!window->query.active())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return window;
@@ -940,7 +900,7 @@ int main(int argc, char **argv)
         return openOnce(arguments[2]);
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--export")) { // one export, for profiling
         Window w(arguments[2]);
-        w.showAndActivate();
+        w.waitUntilActive();
         while (!w.query.active())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         w.prompts.saveAnswers.push_back(arguments[2] + QStringLiteral("/list.htm"));

@@ -26,7 +26,7 @@ void withConnection(const QString &path, Work work)
 
 } // namespace
 
-TempDatabase::TempDatabase(Make make)
+TempDatabase::TempDatabase(Make make) : m_dir(std::make_shared<QTemporaryDir>()), m_folder(m_dir->path())
 {
     if (make == Make::NoFile)
         return;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
 // A reply database file in a temporary folder, made with the same schema the build uses.
 class TempDatabase
@@ -10,11 +11,13 @@ class TempDatabase
 public:
     enum class Make { WithTable, Empty, NoFile };
     explicit TempDatabase(Make make = Make::WithTable);
+    // The database in a folder the caller keeps (a benchmark's table made beforehand); nothing is made.
+    static TempDatabase inFolder(const QString &folder) { return TempDatabase(folder); }
 
-    QString folder() const { return m_dir.path(); }
-    QString path() const { return m_dir.filePath(QStringLiteral("data.mdb")); }
+    QString folder() const { return m_folder; }
+    QString path() const { return m_folder + QStringLiteral("/data.mdb"); }
     // A path of a program file in the same folder (the program finds its database beside it).
-    QString programFile() const { return m_dir.filePath(QStringLiteral("Vantorel")); }
+    QString programFile() const { return m_folder + QStringLiteral("/Vantorel"); }
 
     // Runs statements on the file through a connection of its own (as another program would).
     void exec(const QStringList &statements) const;
@@ -23,5 +26,8 @@ public:
     QStringList rows() const;
 
 private:
-    QTemporaryDir m_dir;
+    explicit TempDatabase(const QString &folder) : m_folder(folder) {}
+
+    std::shared_ptr<QTemporaryDir> m_dir; // none where the caller keeps the folder
+    QString m_folder;
 };

@@ -63,6 +63,7 @@ struct WindowFixture
         QTest::mouseClick(child<QPushButton>("BitBtn2"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form->operationRunning(), 30000);
     }
+    void click(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
     QStringList logLines() const
     {
         const QString text = child<QPlainTextEdit>("Memo1")->toPlainText();
