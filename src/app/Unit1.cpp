@@ -9,6 +9,7 @@
 #include "app/StatsWindow.h"
 #include "app/TableExport.h"
 #include "app/ThreadSelector.h"
+#include "common/UpdateThrottle.h"
 #include "app/UserPrompts.h"
 #include "app/WalkSettingsMenu.h"
 #include "app/WalkStatusBar.h"
@@ -73,6 +74,7 @@ TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, U
       m_title(ErrorReport::applicationTitle(programFile)), m_programFile(programFile)
 {
     setObjectName(QStringLiteral("Form1"));
+    m_logShown = new UpdateThrottle(100, [this] { showLogLines(); }, this);
     m_walk = new ThreadWalk(*this, m_forum, ADOQuery1, m_walkStore, this);
     buildControls();
     buildMenusAndStatusBar();
@@ -258,6 +260,7 @@ void TForm1::runGuarded(const std::function<void()> &handler)
     } catch (const OperationCancelled &) {
         // The program is quitting.
     } catch (const NotAnArchivePage &error) {
+        m_logShown->flush();
         m_prompts.showError(this, m_title, error.message());
     } catch (const AppError &error) {
         reportError(error.message());
@@ -268,12 +271,20 @@ void TForm1::runGuarded(const std::function<void()> &handler)
 
 void TForm1::reportError(const QString &message)
 {
+    m_logShown->flush(); // the log tells what led to the error
     m_prompts.showError(this, m_title, ErrorReport::withFullStop(message));
 }
 
 void TForm1::log(const QString &line)
 {
-    Memo1->appendPlainText(line);
+    m_logLines << line;
+    m_logShown->request();
+}
+
+void TForm1::showLogLines()
+{
+    Memo1->appendPlainText(m_logLines.join(u'\n'));
+    m_logLines.clear();
 }
 
 void TForm1::showPageCount(const QString &caption)
@@ -339,6 +350,7 @@ void TForm1::offerContinuation()
     const std::optional<SavedWalk> saved = m_walk->progressToOffer();
     if (!saved)
         return;
+    m_logShown->flush();
     const int choice =
         m_prompts.choose(this, m_title, WalkTexts::continuationQuestion(*saved), WalkTexts::continuationAnswers(), 0);
     if (choice == 1) {
@@ -559,6 +571,7 @@ void TForm1::buildMenusAndStatusBar()
     statusBar()->setSizeGripEnabled(true);
 
     connect(&m_operations, &OperationGuard::busyChanged, this, &TForm1::updateActions);
+    connect(&m_operations, &OperationGuard::busyChanged, m_logShown, &UpdateThrottle::flush);
     connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::updateActions);
     connect(m_walk, &ThreadWalk::finished, this, &TForm1::updateActions);
     updateActions();

@@ -27,6 +27,7 @@ class QProgressBar;
 class QPushButton;
 class ScratchBox;
 class ThreadSelector;
+class UpdateThrottle;
 class WalkStatusBar;
 class ThreadWalk;
 class UserPrompts;
@@ -95,6 +96,7 @@ private:
     // Runs a handler; an error that escapes it goes to the default error report.
     void runGuarded(const std::function<void()> &handler);
     void reportError(const QString &message);
+    void showLogLines();
 
     // What the walk asks of the window.
     void showPageCount(const QString &caption) override;
@@ -131,6 +133,9 @@ private:
     QAction *m_clearAllAction = nullptr;
     WalkStatusBar *m_walkStatusBar = nullptr;
     ThreadSelector *m_threadSelector = nullptr;
+    // Log lines are added at most every 100 ms, together.
+    QStringList m_logLines;
+    UpdateThrottle *m_logShown = nullptr;
 
     OperationGuard m_operations;
     bool m_activatedOnce = false;

@@ -1,5 +1,6 @@
 #include "app/WalkStatusBar.h"
 
+#include "common/UpdateThrottle.h"
 #include "harvest/ThreadWalk.h"
 #include "harvest/WalkTexts.h"
 
@@ -24,6 +25,14 @@ WalkStatusBar::WalkStatusBar(QStatusBar &bar, ThreadWalk &walk) : QObject(&bar)
     m_stopButton->setAutoDefault(false);
     m_stopButton->setFocusPolicy(Qt::NoFocus);
     connect(m_stopButton, &QPushButton::clicked, &walk, &ThreadWalk::stop);
+    m_progressShown = new UpdateThrottle(
+        100,
+        [this] {
+            m_progressBar->setMaximum(qMax(1, m_progress.total));
+            m_progressBar->setValue(qBound(0, m_progress.page, qMax(1, m_progress.total)));
+            m_status->setText(WalkTexts::progress(m_progress));
+        },
+        this);
     bar.addWidget(m_progressBar);
     bar.addWidget(m_status, 1);
     connect(&walk, &ThreadWalk::progressChanged, this, &WalkStatusBar::showProgress);
@@ -40,18 +49,19 @@ void WalkStatusBar::showRunning(bool running)
 void WalkStatusBar::showProgress(const WalkProgress &progress)
 {
     showRunning(true);
-    m_progressBar->setMaximum(qMax(1, progress.total));
-    m_progressBar->setValue(qBound(0, progress.page, qMax(1, progress.total)));
-    m_status->setText(WalkTexts::progress(progress));
+    m_progress = progress;
+    m_progressShown->request();
 }
 
 void WalkStatusBar::showSummary(const WalkProgress &summary)
 {
+    m_progressShown->flush();
     m_status->setText(WalkTexts::summary(summary));
     showRunning(false);
 }
 
 void WalkStatusBar::showRetryWait(int page, int seconds, int attempt)
 {
+    m_progressShown->flush();
     m_status->setText(WalkTexts::retryWait(page, seconds, attempt));
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "harvest/ThreadWalk.h"
+
 #include <QObject>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class ThreadWalk;
-struct WalkProgress;
+class UpdateThrottle;
 
 // The walk in the status bar: during a walk a progress bar over the pages ("第 i / N 页"), what was stored,
-// the time spent and left, and a 停止 button; between walks the last walk's summary.
+// the time spent and left, and a 停止 button; between walks the last walk's summary. Progress is shown at most
+// every 100 ms; the summary at once.
 class WalkStatusBar : public QObject
 {
     Q_OBJECT
@@ -30,4 +32,6 @@ private:
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_stopButton = nullptr;
+    WalkProgress m_progress;              // the latest progress, shown at most every 100 ms
+    UpdateThrottle *m_progressShown = nullptr;
 };
