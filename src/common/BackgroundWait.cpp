@@ -11,16 +11,34 @@
 
 namespace BackgroundWait {
 
-Started start(std::function<void()> work)
+namespace {
+
+std::function<void()> keepingFailure(std::function<void()> work, const std::shared_ptr<std::exception_ptr> &failure)
 {
-    auto failure = std::make_shared<std::exception_ptr>();
-    QFuture<void> future = QtConcurrent::run([work = std::move(work), failure] {
+    return [work = std::move(work), failure] {
         try {
             work();
         } catch (...) {
             *failure = std::current_exception();
         }
-    });
+    };
+}
+
+} // namespace
+
+Started start(std::function<void()> work)
+{
+    auto failure = std::make_shared<std::exception_ptr>();
+    return {QtConcurrent::run(keepingFailure(std::move(work), failure)), failure};
+}
+
+Started startAfter(const Started &earlier, std::function<void()> work)
+{
+    if (!earlier.future.isValid() || earlier.future.isFinished())
+        return start(std::move(work));
+    auto failure = std::make_shared<std::exception_ptr>();
+    // Never failed (work keeps its failure), so the continuation always runs.
+    QFuture<void> future = QFuture<void>(earlier.future).then(QtFuture::Launch::Async, keepingFailure(std::move(work), failure));
     return {future, failure};
 }
 

@@ -22,6 +22,8 @@ struct Started
     std::shared_ptr<std::exception_ptr> failure;
 };
 Started start(std::function<void()> work);
+// The same, with work starting on a worker thread as soon as the earlier work has ended (at once if it has).
+Started startAfter(const Started &earlier, std::function<void()> work);
 void finish(const Started &started, const std::function<void()> &abort = {});
 
 // Lets the given number of milliseconds pass; ends early with OperationCancelled once cancel is set.

@@ -1,22 +1,25 @@
 #include "harvest/ForumAccess.h"
 
-#include "common/BackgroundWait.h"
 #include "forum/HttpClient.h"
 
 #include <memory>
 
+BackgroundWait::Started ForumAccess::queued(std::function<void()> transfer)
+{
+    m_last = BackgroundWait::startAfter(m_last, std::move(transfer));
+    return m_last;
+}
+
 QByteArray ForumAccess::get(const QByteArray &address, const CancelToken &cancel)
 {
-    QByteArray body;
-    BackgroundWait::run([&] { body = m_http.get(address, cancel); }, [cancel] { cancel.cancel(); });
-    return body;
+    return startGet(address, cancel)();
 }
 
 std::function<QByteArray()> ForumAccess::startGet(const QByteArray &address, const CancelToken &cancel)
 {
     auto body = std::make_shared<QByteArray>();
     const BackgroundWait::Started started =
-        BackgroundWait::start([http = &m_http, address, cancel, body] { *body = http->get(address, cancel); });
+        queued([http = &m_http, address, cancel, body] { *body = http->get(address, cancel); });
     return [started, cancel, body] {
         BackgroundWait::finish(started, [cancel] { cancel.cancel(); });
         return *body;
@@ -25,10 +28,12 @@ std::function<QByteArray()> ForumAccess::startGet(const QByteArray &address, con
 
 QByteArray ForumAccess::post(const QByteArray &address, const QList<QByteArray> &form)
 {
-    QByteArray body;
+    auto body = std::make_shared<QByteArray>();
     const CancelToken cancel;
-    BackgroundWait::run([&] { body = m_http.post(address, form, cancel); }, [cancel] { cancel.cancel(); });
-    return body;
+    const BackgroundWait::Started started =
+        queued([http = &m_http, address, form, cancel, body] { *body = http->post(address, form, cancel); });
+    BackgroundWait::finish(started, [cancel] { cancel.cancel(); });
+    return *body;
 }
 
 void ForumAccess::wait(int milliseconds, const CancelToken &cancel)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BackgroundWait.h"
 #include "common/CancelToken.h"
 #include "harvest/WalkHost.h"
 
@@ -11,7 +12,9 @@ class HttpClient;
 
 // The forum client as a program with an event loop uses it: each transfer runs on a worker thread while
 // the loop goes on (a window stays painted, a signal handler is heard). When the application quits
-// meanwhile, the transfer is abandoned and OperationCancelled thrown. A walk's pages come from here too.
+// meanwhile, the transfer is abandoned and OperationCancelled thrown. Transfers run one after the other, in
+// the order started: a transfer started while another runs begins on the worker the moment the other ends,
+// which keeps a walk's requests back to back however busy the event loop is. A walk's pages come from here.
 class ForumAccess : public PageSource
 {
 public:
@@ -31,5 +34,8 @@ public:
     void wait(int milliseconds, const CancelToken &cancel) override;
 
 private:
+    BackgroundWait::Started queued(std::function<void()> transfer);
+
     HttpClient &m_http;
+    BackgroundWait::Started m_last; // the transfer started last
 };

@@ -184,31 +184,34 @@ void ThreadWalk::stop()
         return;
     m_stopRequested = true;
     m_cancel.cancel();
-    m_aheadCancel.cancel();
+    m_collecting.cancel();
+    for (const Prefetch &ahead : m_prefetch)
+        ahead.cancel.cancel();
 }
 
 void ThreadWalk::prefetch(int page)
 {
-    // Only without a pace between pages: a pause must come before the next request.
-    if (m_pace != PagePace::None || m_stopRequested)
+    // Only without a pace between pages: a pause must come before the next request. Pages are fetched ahead
+    // in order, each once.
+    if (m_pace != PagePace::None || m_stopRequested || (!m_prefetch.empty() && m_prefetch.back().page >= page))
         return;
     Prefetch ahead{page, CancelToken(), {}};
-    m_aheadCancel = ahead.cancel;
     ahead.collect = m_pages.startFetch(ForumPages::pageAddress(m_thread, page), ahead.cancel);
-    m_prefetch = std::move(ahead);
+    m_prefetch.push_back(std::move(ahead));
 }
 
 void ThreadWalk::dropPrefetch()
 {
-    if (!m_prefetch)
-        return;
-    m_prefetch->cancel.cancel();
-    try {
-        m_prefetch->collect();
-    } catch (...) {
-        // Its page is not wanted.
+    for (const Prefetch &ahead : m_prefetch)
+        ahead.cancel.cancel();
+    while (!m_prefetch.empty()) {
+        try {
+            m_prefetch.front().collect();
+        } catch (...) {
+            // Its page is not wanted.
+        }
+        m_prefetch.pop_front();
     }
-    m_prefetch.reset();
 }
 
 void ThreadWalk::run()
@@ -262,11 +265,13 @@ void ThreadWalk::walkPage()
         }
         // The page may have been fetched while the one before was stored.
         std::function<QByteArray()> fetchedAhead;
-        if (m_prefetch && m_prefetch->page == page) {
-            fetchedAhead = std::move(m_prefetch->collect);
-            m_prefetch.reset();
+        if (!m_prefetch.empty() && m_prefetch.front().page == page) {
+            fetchedAhead = std::move(m_prefetch.front().collect);
+            m_collecting = m_prefetch.front().cancel;
+            m_prefetch.pop_front();
+        } else {
+            dropPrefetch();
         }
-        dropPrefetch();
         QByteArray text;
         try {
             text = fetchWithRetry(ForumPages::pageAddress(m_thread, page), std::move(fetchedAhead));
@@ -281,9 +286,10 @@ void ThreadWalk::walkPage()
         }
         // The next page travels while this one is scanned and stored; what it brings counts only when the
         // finishing step goes on to it, in the same order as ever.
+        // Two pages ahead: the request after the next is sent the moment the next has arrived.
         const int knownTotal = readableTotal();
-        if (page < knownTotal)
-            prefetch(page + 1);
+        for (int ahead = page + 1; ahead <= std::min(page + 2, knownTotal); ++ahead)
+            prefetch(ahead);
         if (!ForumPages::isArchivePage(text))
             throw NotAnArchivePage(page);
         // A page past the end that the forum answers with another page: its own count says so.
@@ -530,6 +536,8 @@ QByteArray ThreadWalk::fetchWithRetry(const QByteArray &address, std::function<Q
                 return firstTry();
             return m_pages.fetchPage(address, m_cancel);
         } catch (const HttpError &error) {
+            // Pages fetched ahead of a failed one are not wanted before it.
+            dropPrefetch();
             if (!m_retryOnError || !error.transient() || attempt >= int(std::size(retryDelaysSeconds)))
                 throw;
             int seconds = retryDelaysSeconds[attempt];

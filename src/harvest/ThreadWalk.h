@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -160,8 +161,8 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     CancelToken m_cancel;
-    std::optional<Prefetch> m_prefetch; // the next page, fetched while this one is stored
-    CancelToken m_aheadCancel;          // the token of the last fetch started ahead, until it is collected
+    std::deque<Prefetch> m_prefetch; // the next pages, fetched in order while this one is stored
+    CancelToken m_collecting;        // the token of the fetch started ahead that is being collected
     WalkProgress m_progress;
     QElapsedTimer m_clock;
 };
