@@ -33,9 +33,6 @@
 
 namespace {
 
-// A computation over more replies than this shows a busy cursor (it takes about 100 ms).
-constexpr size_t busyCursorFrom = 100000;
-
 template <typename T>
 T *named(T *widget, const char *name)
 {
@@ -127,13 +124,10 @@ StatsWindow::~StatsWindow() = default;
 
 void StatsWindow::computing(const std::function<void()> &work)
 {
-    const bool slow = m_rows.snapshot.size() >= busyCursorFrom;
-    if (slow)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto done = qScopeGuard([slow] {
-        if (slow)
-            QApplication::restoreOverrideCursor();
-    });
+    // Every computation shows the busy cursor from its start: taking the rows of a large table takes long
+    // before the window knows how many there are.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto done = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {
         work();
     } catch (const OperationCancelled &) {
@@ -222,7 +216,7 @@ void StatsWindow::buildFloorTab()
 void StatsWindow::lookUpFloors()
 {
     computing([this] {
-        showTable(*m_floors, floorTable(m_rows.snapshot, m_floorInput->text()));
+        showTable(*m_floors, floorTable(m_rows.snapshot, m_floorInput->text(), letWaitingEventsThrough));
         setMessage(QString());
     });
 }

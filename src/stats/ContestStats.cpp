@@ -366,20 +366,26 @@ void attachForumFloors(ReplySnapshot &snapshot, const std::vector<ForumFloor> &r
     }
 }
 
-std::vector<FloorHit> lookUpFloors(const ReplySnapshot &snapshot, const std::vector<int> &floors)
+std::vector<FloorHit> lookUpFloors(const ReplySnapshot &snapshot, const std::vector<int> &floors, const StatsTick &tick)
 {
-    std::multimap<int, size_t> holders;
+    // Only the floors asked for are collected: one pass, whatever the table's size.
+    std::unordered_map<int, std::vector<size_t>> holders;
+    holders.reserve(floors.size());
+    for (int floor : floors)
+        holders.try_emplace(floor);
     for (size_t i = 0; i < snapshot.size(); ++i) {
-        if (contestFloor(snapshot.reply(i)) >= 0)
-            holders.emplace(contestFloor(snapshot.reply(i)), i);
+        if (tick && i % tickEvery == 0)
+            tick();
+        if (const auto found = holders.find(contestFloor(snapshot.reply(i))); found != holders.end())
+            found->second.push_back(i);
     }
     std::vector<FloorHit> hits;
     for (int floor : floors) {
-        const auto [begin, end] = holders.equal_range(floor);
-        if (begin == end)
+        const std::vector<size_t> &held = holders.at(floor);
+        if (held.empty())
             hits.push_back({floor, std::nullopt});
-        for (auto it = begin; it != end; ++it)
-            hits.push_back({floor, it->second});
+        for (size_t reply : held)
+            hits.push_back({floor, reply});
     }
     return hits;
 }

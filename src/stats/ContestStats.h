@@ -120,7 +120,8 @@ struct FloorHit
 };
 // Every reply holding each floor asked for (its contest floor), in the snapshot's order; a floor that no reply
 // holds gives one hit without a reply.
-std::vector<FloorHit> lookUpFloors(const ReplySnapshot &snapshot, const std::vector<int> &floors);
+std::vector<FloorHit> lookUpFloors(const ReplySnapshot &snapshot, const std::vector<int> &floors,
+                                   const StatsTick &tick = {});
 int lastFloor(const ReplySnapshot &snapshot);
 
 // The draw's generator: SplitMix64 (Steele, Lea, Flood 2014).

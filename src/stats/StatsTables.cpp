@@ -45,11 +45,11 @@ StatsTable floorTableColumns()
             {}};
 }
 
-StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText)
+StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, const StatsTick &tick)
 {
     StatsTable table = floorTableColumns();
     const std::vector<int> floors = parseFloorList(floorText, lastFloor(snapshot));
-    for (const FloorHit &hit : lookUpFloors(snapshot, floors)) {
+    for (const FloorHit &hit : lookUpFloors(snapshot, floors, tick)) {
         const QString label = ReplySchema::floorLabel(hit.floor);
         if (!hit.reply) {
             table.rows.push_back({ExportTable::textCell(label), ExportTable::textCell(QStringLiteral("无此楼层")),

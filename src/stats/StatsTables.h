@@ -18,7 +18,7 @@ struct StatsTable
 StatsTable rankingTable(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});
 // 楼层: the floors the text asks for ("9楼(表中 8楼)" where the table's label differs from the forum's floor);
 // throws AppError where the text does not read.
-StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText);
+StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, const StatsTick &tick = {});
 StatsTable floorTableColumns();
 
 // The draw's seed as typed: a whole number from 0 to 2^64 − 1, or AppError.
