@@ -1,6 +1,9 @@
 #include "app/ThreadSelector.h"
 
 #include "common/AppError.h"
+#include "common/EventPump.h"
+#include "store/ADODataSet.h"
+#include "store/ReplyListing.h"
 #include "store/WalkStore.h"
 
 namespace {
@@ -11,7 +14,8 @@ QString otherRowsKey()
 }
 } // namespace
 
-ThreadSelector::ThreadSelector(WalkStore &records, QWidget *parent) : QComboBox(parent), m_records(records)
+ThreadSelector::ThreadSelector(WalkStore &records, ReplyListing &listing, QWidget *parent)
+    : QComboBox(parent), m_records(records), m_listing(listing)
 {
     setObjectName(QStringLiteral("ThreadSelector"));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -92,4 +96,47 @@ void ThreadSelector::chooseThread(const QString &thread)
     m_filling = true;
     setCurrentIndex(index);
     m_filling = false;
+}
+
+void ThreadSelector::refresh()
+{
+    // Where the grid shows every row, it knows how many there are.
+    if (refill(m_listing.everyRowCount()))
+        showChosenRows();
+}
+
+void ThreadSelector::showChosenRows()
+{
+    m_listing.showAll(chosenRows());
+}
+
+void ThreadSelector::showThread(const QString &thread)
+{
+    const QString chosen = chosenThread();
+    if ((chosen.isEmpty() && !othersChosen()) || chosen == thread)
+        return;
+    chooseThread(thread);
+    showChosenRows();
+}
+
+void ThreadSelector::search(int column, const QString &columnName, const QString &text)
+{
+    m_listing.search(column, columnName, text, chosenRows());
+}
+
+StatsRows ThreadSelector::statsRows()
+{
+    StatsRows rows{snapshotOf(m_listing.rows(), letWaitingEventsThrough), QString()};
+    rows.description = rowsDescription(rows.snapshot.size(), m_listing.searchDescription(), limitName());
+    if (!othersChosen())
+        attachRecordedFloors(rows.snapshot, m_records, chosenThread());
+    return rows;
+}
+
+std::pair<std::vector<ReplyEdit>, QString> ThreadSelector::edits() const
+{
+    std::vector<ReplyEdit> found;
+    if (!othersChosen())
+        found = m_records.edits(chosenThread());
+    return {std::move(found), currentIndex() == 0 ? QStringLiteral("全部帖子") : limitName()};
 }

@@ -221,7 +221,7 @@ void TForm1::FormActivate()
 {
     if (!ADOQuery1.active()) {
         m_listing.open();
-        refreshThreadSelector();
+        m_threadSelector->refresh();
     }
 }
 
@@ -356,7 +356,7 @@ void TForm1::offerContinuation()
     if (choice == 1) {
         m_walk->restartThread();
         m_listing.reload();
-        refreshThreadSelector();
+        m_threadSelector->refresh();
     } else {
         m_walk->continueFrom(*saved);
     }
@@ -364,10 +364,11 @@ void TForm1::offerContinuation()
 
 void TForm1::BitBtn2Click()
 {
-    chooseWalkedThread();
+    // The rows a walk stores show in the grid: a grid limited to another thread shows this one instead.
+    m_threadSelector->showThread(m_walk->threadKey());
     m_walk->setPace(m_settings.pace());
     m_walk->setRetryOnError(m_settings.retryOnError());
-    const auto selector = qScopeGuard([this] { refreshThreadSelector(); });
+    const auto selector = qScopeGuard([this] { m_threadSelector->refresh(); });
     m_walk->run();
 }
 
@@ -376,7 +377,7 @@ void TForm1::BitBtn5Click()
     const QString text = Edit9->text();
     if (Gbk::isBlank(text))
         return;
-    m_listing.search(ComboBox1->currentIndex(), ComboBox1->currentText(), text, m_threadSelector->chosenRows());
+    m_threadSelector->search(ComboBox1->currentIndex(), ComboBox1->currentText(), text);
 }
 
 void TForm1::BitBtn6Click()
@@ -401,16 +402,8 @@ void TForm1::BitBtn7Click()
 void TForm1::openStatistics()
 {
     if (!m_statsWindow) {
-        auto takeRows = [this] {
-            StatsRows rows{snapshotOf(ADOQuery1, letWaitingEventsThrough), QString()};
-            rows.description = rowsDescription(rows.snapshot.size(), m_listing.searchDescription(),
-                                               m_threadSelector->limitName());
-            // The forum's own floors, where the walk recorded them, for the floor look-up and the draw.
-            if (!m_threadSelector->othersChosen())
-                attachRecordedFloors(rows.snapshot, m_walkStore, m_threadSelector->chosenThread());
-            return rows;
-        };
-        m_statsWindow = new StatsWindow(m_prompts, m_operations, htmlLookOf(*DBGrid1), takeRows, this);
+        m_statsWindow = new StatsWindow(m_prompts, m_operations, htmlLookOf(*DBGrid1),
+                                        [this] { return m_threadSelector->statsRows(); }, this);
     } else {
         static_cast<StatsWindow *>(m_statsWindow.data())->refresh();
     }
@@ -426,41 +419,12 @@ void TForm1::exportGrid(TableFormat format)
         log(outcome);
 }
 
-void TForm1::refreshThreadSelector()
-{
-    // Where the grid shows every row, it knows how many there are.
-    const bool everyRow = ADOQuery1.active() && m_threadSelector->currentIndex() == 0
-        && m_listing.searchDescription().isEmpty();
-    if (m_threadSelector->refill(everyRow ? ADOQuery1.recordCount() : -1))
-        showChosenThread(); // the thread chosen is gone: every row again
-}
-
-void TForm1::showChosenThread()
-{
-    // A new choice shows every row of it; a search starts from there.
-    m_listing.showAll(m_threadSelector->chosenRows());
-}
-
-void TForm1::chooseWalkedThread()
-{
-    // The rows a walk stores show in the grid: a grid limited to another thread shows this one instead.
-    const QString chosen = m_threadSelector->chosenThread();
-    if ((chosen.isEmpty() && !m_threadSelector->othersChosen()) || chosen == m_walk->threadKey())
-        return;
-    m_threadSelector->chooseThread(m_walk->threadKey());
-    showChosenThread();
-}
-
 void TForm1::openEdits()
 {
     if (!m_editsWindow) {
         auto listing = [this] {
-            EditsWindow::Listing found;
-            if (!m_threadSelector->othersChosen())
-                found.edits = m_walkStore.edits(m_threadSelector->chosenThread());
-            found.description = m_threadSelector->currentIndex() == 0 ? QStringLiteral("全部帖子")
-                                                                      : m_threadSelector->limitName();
-            return found;
+            auto [edits, description] = m_threadSelector->edits();
+            return EditsWindow::Listing{std::move(edits), description};
         };
         m_editsWindow = new EditsWindow(m_prompts, htmlLookOf(*DBGrid1), listing, this);
     } else {
@@ -488,7 +452,7 @@ void TForm1::clearAllReplies()
     // Every thread starts again at page 1 with the labels of a fresh walk.
     m_walk->reset();
     m_listing.reload();
-    refreshThreadSelector();
+    m_threadSelector->refresh();
 }
 
 void TForm1::aboutVantorel()
@@ -500,7 +464,7 @@ void TForm1::deleteCurrentReply()
 {
     if (m_prompts.confirm(this, QStringLiteral("Delete record?"))) {
         ADOQuery1.deleteRecord();
-        refreshThreadSelector();
+        m_threadSelector->refresh();
     }
     // The confirmation was a window of the program: coming back to the main window activates it again.
     FormActivate();
@@ -562,9 +526,9 @@ void TForm1::buildMenusAndStatusBar()
     m_walkStatusBar = new WalkStatusBar(*statusBar(), *m_walk);
     // Which thread's rows the grid (and so the exports and the statistics) shows.
     auto *threadLabel = new QLabel(QStringLiteral("帖子:"), this);
-    m_threadSelector = new ThreadSelector(m_walkStore, this);
+    m_threadSelector = new ThreadSelector(m_walkStore, m_listing, this);
     threadLabel->setBuddy(m_threadSelector);
-    connect(m_threadSelector, &ThreadSelector::chosen, this, [this] { runOperation([this] { showChosenThread(); }); });
+    connect(m_threadSelector, &ThreadSelector::chosen, this, [this] { runOperation([this] { m_threadSelector->showChosenRows(); }); });
     statusBar()->addPermanentWidget(threadLabel);
     statusBar()->addPermanentWidget(m_threadSelector);
     statusBar()->addPermanentWidget(m_walkStatusBar->stopButton());

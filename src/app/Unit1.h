@@ -84,10 +84,6 @@ private:
     void anotherThread();
     void clearAllReplies();
     void aboutVantorel();
-    // The thread selector in the status bar: every walked thread with its rows, every thread, other rows.
-    void refreshThreadSelector();
-    void showChosenThread();
-    void chooseWalkedThread();
     void openEdits();
     void updateActions();
 

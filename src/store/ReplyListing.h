@@ -24,10 +24,14 @@ public:
     void reload();
     // "用户名包含“张”"; empty while no search limits the rows.
     const QString &searchDescription() const { return m_searchDescription; }
+    // The number of rows where the data set shows every row of the table; -1 where it shows fewer or is closed.
+    qint64 everyRowCount() const;
+    ADODataSet &rows() { return m_rows; }
 
 private:
     void show(const ReplySql::Query &query);
 
     ADODataSet &m_rows;
     QString m_searchDescription;
+    bool m_filtered = false; // a filter limits the rows to some threads
 };
