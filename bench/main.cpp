@@ -499,7 +499,7 @@ void benchHarvest()
     table.push_back({QStringLiteral("Harvest, latency-bound (200 pages x 30 replies)"),
                      number(median(seconds)) + QStringLiteral(" s") + (complete ? QString() : QStringLiteral(" (INCOMPLETE)")),
                      QStringLiteral("200 x 20 ms = 4.00 s"), number(ratio) + QStringLiteral(" x"),
-                     QStringLiteral("<= 1.05 x"), ratio <= 1.05 && complete ? QStringLiteral("yes") : QStringLiteral("no")});
+                     QStringLiteral("<= 1.03 x"), ratio <= 1.03 && complete ? QStringLiteral("yes") : QStringLiteral("no")});
 
     progress(QStringLiteral("harvest, no delay"));
     std::vector<double> pagesPerSecond;

@@ -26,20 +26,11 @@ std::function<void()> keepingFailure(std::function<void()> work, const std::shar
 
 } // namespace
 
-Started start(std::function<void()> work)
+Started start(std::function<void()> work, QThreadPool *pool)
 {
     auto failure = std::make_shared<std::exception_ptr>();
-    return {QtConcurrent::run(keepingFailure(std::move(work), failure)), failure};
-}
-
-Started startAfter(const Started &earlier, std::function<void()> work)
-{
-    if (!earlier.future.isValid() || earlier.future.isFinished())
-        return start(std::move(work));
-    auto failure = std::make_shared<std::exception_ptr>();
-    // Never failed (work keeps its failure), so the continuation always runs.
-    QFuture<void> future = QFuture<void>(earlier.future).then(QtFuture::Launch::Async, keepingFailure(std::move(work), failure));
-    return {future, failure};
+    std::function<void()> keeping = keepingFailure(std::move(work), failure);
+    return {pool ? QtConcurrent::run(pool, std::move(keeping)) : QtConcurrent::run(std::move(keeping)), failure};
 }
 
 void finish(const Started &started, const std::function<void()> &abort)

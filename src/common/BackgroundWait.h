@@ -3,6 +3,7 @@
 #include "common/CancelToken.h"
 
 #include <QFuture>
+#include <QThreadPool>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,9 +22,8 @@ struct Started
     QFuture<void> future;
     std::shared_ptr<std::exception_ptr> failure;
 };
-Started start(std::function<void()> work);
-// The same, with work starting on a worker thread as soon as the earlier work has ended (at once if it has).
-Started startAfter(const Started &earlier, std::function<void()> work);
+// With a pool, on that pool's threads (a pool of one thread runs works one after the other, in order).
+Started start(std::function<void()> work, QThreadPool *pool = nullptr);
 void finish(const Started &started, const std::function<void()> &abort = {});
 
 // Lets the given number of milliseconds pass; ends early with OperationCancelled once cancel is set.

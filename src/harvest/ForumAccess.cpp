@@ -4,10 +4,14 @@
 
 #include <memory>
 
+ForumAccess::ForumAccess(HttpClient &http) : m_http(http)
+{
+    m_worker.setMaxThreadCount(1);
+}
+
 BackgroundWait::Started ForumAccess::queued(std::function<void()> transfer)
 {
-    m_last = BackgroundWait::startAfter(m_last, std::move(transfer));
-    return m_last;
+    return BackgroundWait::start(std::move(transfer), &m_worker);
 }
 
 QByteArray ForumAccess::get(const QByteArray &address, const CancelToken &cancel)

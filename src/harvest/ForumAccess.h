@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QThreadPool>
 #include <functional>
 
 class HttpClient;
@@ -18,7 +19,7 @@ class HttpClient;
 class ForumAccess : public PageSource
 {
 public:
-    explicit ForumAccess(HttpClient &http) : m_http(http) {}
+    explicit ForumAccess(HttpClient &http);
 
     QByteArray get(const QByteArray &address, const CancelToken &cancel = {});
     // Starts a transfer now; the function returned waits for it and returns or throws what it did.
@@ -37,5 +38,5 @@ private:
     BackgroundWait::Started queued(std::function<void()> transfer);
 
     HttpClient &m_http;
-    BackgroundWait::Started m_last; // the transfer started last
+    QThreadPool m_worker; // one thread: the transfers run in the order they were started
 };
