@@ -11,7 +11,11 @@
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -144,6 +148,42 @@ void appendCellText(QByteArray &out, const QString &text, QString &scratch)
         out += Gbk::encodeForHtml(text);
     }
 }
+
+// Cells written from the UTF-8 bytes the data set holds: plain ASCII as it stands, short texts (user names,
+// floor labels, which repeat) encoded once and remembered, everything else through appendCellText.
+class CellBytesWriter
+{
+public:
+    void append(QByteArray &out, std::string_view utf8, QString &scratch)
+    {
+        const bool plain = !utf8.empty() && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>' && c != '\r' && c != '\n';
+        });
+        if (plain) {
+            out.append(utf8.data(), qsizetype(utf8.size()));
+            return;
+        }
+        if (utf8.size() > rememberedLength) {
+            appendCellText(out, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), scratch);
+            return;
+        }
+        std::string key(utf8);
+        auto found = m_encoded.find(key);
+        if (found == m_encoded.end()) {
+            if (m_encoded.size() >= rememberedTexts)
+                m_encoded.clear();
+            QByteArray encoded;
+            appendCellText(encoded, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), scratch);
+            found = m_encoded.emplace(std::move(key), std::move(encoded)).first;
+        }
+        out += found->second;
+    }
+
+private:
+    static constexpr size_t rememberedLength = 48;
+    static constexpr size_t rememberedTexts = 100000;
+    std::unordered_map<std::string, QByteArray> m_encoded;
+};
 
 int roundHalfToEven(double value)
 {
@@ -307,6 +347,11 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std:
     text += QLatin1String("</TR>\r\n");
     buffer += Gbk::encodeForHtml(text);
 
+    // Fields shown as they are stored are written from their bytes; dates go through their display form.
+    std::vector<char> fromBytes;
+    for (const Visible &v : visible)
+        fromBytes.push_back(v.field >= 0 && !dataSet->fieldInfo(v.field).isDateTime);
+    CellBytesWriter bytesWriter;
     QString cellText;
     dataSet->first();
     while (!dataSet->eof()) {
@@ -315,8 +360,14 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std:
         buffer += "<TR>\r\n";
         for (size_t i = 0; i < visible.size(); ++i) {
             buffer += cells[i].opening;
-            const QString value = visible[i].field >= 0 ? dataSet->currentDisplayText(visible[i].field) : QString();
-            appendCellText(buffer, value, cellText);
+            const int field = visible[i].field;
+            std::optional<std::string_view> stored;
+            if (fromBytes[i])
+                stored = dataSet->storedUtf8(dataSet->recNo(), field);
+            if (stored)
+                bytesWriter.append(buffer, *stored, cellText);
+            else
+                appendCellText(buffer, field >= 0 ? dataSet->currentDisplayText(field) : QString(), cellText);
             buffer += cells[i].closing;
         }
         buffer += "</TR>\r\n";
