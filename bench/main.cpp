@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextStream>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -187,6 +188,27 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     double m_longest = 0;
+};
+
+// When the busy cursor first showed after the watch began; -1 while it has not.
+class BusyCursorWatch
+{
+public:
+    explicit BusyCursorWatch(QObject *context)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, context, [this] {
+            if (m_firstSeenMs < 0 && QGuiApplication::overrideCursor())
+                m_firstSeenMs = m_clock.nsecsElapsed() / 1e6;
+        });
+        m_clock.start();
+        m_timer.start(1);
+    }
+    double firstSeenMs() const { return m_firstSeenMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_firstSeenMs = -1;
 };
 
 // ---------------------------------------------------------------- page scan
@@ -874,6 +896,30 @@ void benchStatistics()
                      QStringLiteral("sqlite3 group by date(回复日期) ") + number(median(daySeconds) / dayRatio) + QStringLiteral(" s"),
                      number(dayRatio) + QStringLiteral(" x"), QStringLiteral("<= 1.5 x"),
                      dayRatio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
+    // Through the real window: 参与统计 opened over the million rows, then 楼层 "每 100 楼".
+    auto throughWindow = [&](const std::function<void()> &click) {
+        BusyCursorWatch watch(w.form.get());
+        TickWatch ticks(w.form.get());
+        click();
+        return std::pair{watch.firstSeenMs(), ticks.longestMs()};
+    };
+    const auto [openCursor, openGap] = throughWindow([&] { w.form->findChild<QAction *>(QStringLiteral("StatsAction"))->trigger(); });
+    QWidget *statsWindow = w.form->findChild<QWidget *>(QStringLiteral("StatsWindow"));
+    const auto [floorCursor, floorGap] = throughWindow([&] {
+        statsWindow->findChild<QLineEdit *>(QStringLiteral("FloorInput"))->setText(QStringLiteral("每 100 楼"));
+        QTest::mouseClick(statsWindow->findChild<QPushButton *>(QStringLiteral("FloorButton")), Qt::LeftButton);
+    });
+    if (auto *floors = statsWindow->findChild<QTableView *>(QStringLiteral("FloorTable")); floors->model()->rowCount() != 9000) // floors 100 to 900, a thousand replies each
+        progress(QStringLiteral("(the floor look-up showed %1 rows)").arg(floors->model()->rowCount()));
+    const auto cursorText = [](double ms) { return ms < 0 ? QStringLiteral("never") : number(ms, 0) + QStringLiteral(" ms"); };
+    table.push_back({QStringLiteral("参与统计 opened over 1M replies: busy cursor after / longest timer gap"),
+                     cursorText(openCursor) + QStringLiteral(" / ") + number(openGap, 0) + QStringLiteral(" ms"),
+                     QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 100 ms / <= 50 ms"),
+                     openCursor >= 0 && openCursor <= 100 && openGap <= 50 ? QStringLiteral("yes") : QStringLiteral("no")});
+    table.push_back({QStringLiteral("楼层 \"每 100 楼\" over 1M replies: busy cursor after / longest timer gap"),
+                     cursorText(floorCursor) + QStringLiteral(" / ") + number(floorGap, 0) + QStringLiteral(" ms"),
+                     QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= 100 ms / <= 50 ms"),
+                     floorCursor >= 0 && floorCursor <= 100 && floorGap <= 50 ? QStringLiteral("yes") : QStringLiteral("no")});
     table.push_back({QStringLiteral("Responsiveness while ranking: longest gap of a 10 ms timer"),
                      number(longestGap, 0) + QStringLiteral(" ms"), QStringLiteral("-"), QStringLiteral("-"),
                      QStringLiteral("<= 50 ms"), longestGap <= 50 ? QStringLiteral("yes") : QStringLiteral("no")});
