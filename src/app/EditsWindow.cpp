@@ -41,10 +41,10 @@ EditsWindow::EditsWindow(UserPrompts &prompts, HtmlLook look, std::function<List
     layout->addWidget(m_message);
     layout->addWidget(exportButtonRow(this, [this](TableFormat format) {
         const QString what = QStringLiteral("回复变动");
-        const QString outcome =
+        const ExportOutcome outcome =
             exportCellTable(m_prompts, this, *m_table, what, what + QStringLiteral("：") + m_description, format, m_look);
-        if (!outcome.isEmpty())
-            m_message->setText(outcome);
+        if (outcome.chosen())
+            m_message->setText(outcome.longLine);
     }));
     connect(refreshButton, &QPushButton::clicked, this, &EditsWindow::refresh);
     refresh();

@@ -4,6 +4,7 @@
 #include "app/StatsFilterBar.h"
 #include "app/TableExport.h"
 #include "app/UserPrompts.h"
+#include "export/WriteFailure.h"
 #include "common/AppError.h"
 #include "common/EventPump.h"
 #include "gridtools/CellTable.h"
@@ -311,14 +312,14 @@ void StatsWindow::drawCharts()
 void StatsWindow::saveChart()
 {
     const std::optional<QString> fileName =
-        m_prompts.saveFileName(this, QStringLiteral("PNG 图片(*.png)|*.png"), QStringLiteral("图表.png"));
+        m_prompts.fileToWrite(this, QStringLiteral("PNG 图片(*.png)|*.png"), QStringLiteral("图表.png"));
     if (!fileName)
         return;
     const QPixmap picture = m_charts->grab();
     QSaveFile file(*fileName);
     const bool saved = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
     setMessage(saved ? QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName)
-                     : QStringLiteral("导出失败: ") + file.errorString());
+                     : QStringLiteral("导出失败: ") + writeFailureText(*fileName, file.errorString()));
 }
 
 // ---------------------------------------------------------------- exports
@@ -337,7 +338,7 @@ void StatsWindow::exportTable(const CellTable &table, const QString &what, Table
     const bool drawn = &table == m_drawn && !m_lastDraw.isEmpty();
     const QString caption =
         exportCaption(what, m_rows.description, drawn ? m_lastDraw : m_filters->filter().description());
-    const QString outcome = exportCellTable(m_prompts, this, table, what, caption, format, m_look);
-    if (!outcome.isEmpty())
-        setMessage(outcome);
+    const ExportOutcome outcome = exportCellTable(m_prompts, this, table, what, caption, format, m_look);
+    if (outcome.chosen())
+        setMessage(outcome.longLine);
 }

@@ -4,11 +4,13 @@
 #include "common/AppError.h"
 #include "common/EventPump.h"
 #include "export/CsvWriter.h"
+#include "export/WriteFailure.h"
 #include "export/XlsxWriter.h"
 #include "gridtools/DBFunctions.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
@@ -32,11 +34,11 @@ QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)>
     return row;
 }
 
-QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
+ExportOutcome exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
                         const QString &caption, TableFormat format, const HtmlLook &look)
 {
     const ExportFormatInfo info = exportFormat(format);
-    const std::optional<QString> fileName = prompts.saveFileName(parent, info.filter, what + info.suffix);
+    const std::optional<QString> fileName = prompts.fileToWrite(parent, info.filter, what + info.suffix);
     if (!fileName)
         return {};
     QApplication::processEvents(); // the dialog's place is painted again before the work starts
@@ -52,16 +54,18 @@ QString exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable
             if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, look, letWaitingEventsThrough) || !file.commit())
                 throw AppError(file.errorString());
         }
-        return QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName);
+        return {QStringLiteral("导出成功: ") + QFileInfo(*fileName).fileName(),
+                QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName)};
     } catch (const AppError &error) {
-        return QStringLiteral("导出失败: ") + error.message();
+        const QString failure = QStringLiteral("导出失败: ") + writeFailureText(*fileName, error.message());
+        return {failure, failure};
     }
 }
 
 QString exportGridAsWebPage(UserPrompts &prompts, QWidget *parent, DBGrid &grid, const QString &caption)
 {
     const std::optional<QString> fileName =
-        prompts.saveFileName(parent, QStringLiteral("HTML File(*.html)|*.html"), QStringLiteral("list.htm"));
+        prompts.fileToWrite(parent, QStringLiteral("HTML File(*.html)|*.html"), QStringLiteral("list.htm"));
     if (!fileName)
         return {};
     QApplication::processEvents();

@@ -75,6 +75,8 @@ TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, U
 {
     setObjectName(QStringLiteral("Form1"));
     m_logShown = new UpdateThrottle(100, [this] { showLogLines(); }, this);
+    m_prompts.keepSaveFolderIn([this] { return m_settings.saveFolder(); },
+                               [this](const QString &folder) { m_settings.setSaveFolder(folder); });
     m_walk = new ThreadWalk(*this, m_forum, ADOQuery1, m_walkStore, this);
     buildControls();
     buildMenusAndStatusBar();
@@ -413,10 +415,13 @@ void TForm1::openStatistics()
 void TForm1::exportGrid(TableFormat format)
 {
     // What the grid shows, through the writers every table goes through.
-    const QString outcome = exportCellTable(m_prompts, this, GridTable(*DBGrid1), QStringLiteral("回复"), QString(),
-                                            format, htmlLookOf(*DBGrid1));
-    if (!outcome.isEmpty())
-        log(outcome);
+    const ExportOutcome outcome = exportCellTable(m_prompts, this, GridTable(*DBGrid1), QStringLiteral("回复"),
+                                                  QString(), format, htmlLookOf(*DBGrid1));
+    if (!outcome.chosen())
+        return;
+    // The narrow log takes the file's name; the status bar has room for the whole path.
+    log(outcome.shortLine);
+    statusBar()->showMessage(outcome.longLine, 15000);
 }
 
 void TForm1::openEdits()

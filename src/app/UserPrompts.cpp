@@ -1,4 +1,7 @@
 #include "app/UserPrompts.h"
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QDir>
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -100,4 +103,30 @@ std::optional<QString> DesktopPrompts::saveFileName(QWidget *parent, const QStri
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+void UserPrompts::keepSaveFolderIn(std::function<QString()> load, std::function<void(const QString &)> save)
+{
+    m_loadFolder = std::move(load);
+    m_saveFolderTo = std::move(save);
+}
+
+std::optional<QString> UserPrompts::fileToWrite(QWidget *parent, const QString &filter, const QString &name)
+{
+    QString folder = m_loadFolder ? m_loadFolder() : m_saveFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (;;) {
+        const std::optional<QString> chosen = saveFileName(parent, filter, QDir(folder).filePath(name));
+        if (!chosen)
+            return std::nullopt;
+        const QFileInfo file(*chosen);
+        if (file.exists()
+            && !confirm(parent, QStringLiteral("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(file.absoluteFilePath()))))
+            continue; // another name, or cancel
+        m_saveFolder = file.absolutePath();
+        if (m_saveFolderTo)
+            m_saveFolderTo(m_saveFolder);
+        return file.absoluteFilePath();
+    }
 }

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,18 @@ public:
     virtual void showInformation(QWidget *parent, const QString &caption, const QString &text) = 0;
     // A save dialog; filter is "description|pattern" pairs joined by '|'. Nothing when cancelled.
     virtual std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) = 0;
+
+    // Asks for a file to write, as every export and the chart do: the dialog opens in the folder saved to last
+    // (the documents folder the first time) with the name offered; a file that is there is replaced only once
+    // the user confirms it. Nothing when cancelled.
+    std::optional<QString> fileToWrite(QWidget *parent, const QString &filter, const QString &name);
+    // Where the folder saved to last is kept (the program's settings); without one it lasts while the program runs.
+    void keepSaveFolderIn(std::function<QString()> load, std::function<void(const QString &)> save);
+
+private:
+    QString m_saveFolder;
+    std::function<QString()> m_loadFolder;
+    std::function<void(const QString &)> m_saveFolderTo;
 };
 
 // The real boxes and dialogs.

@@ -5,6 +5,7 @@
 namespace {
 const QString paceKey = QStringLiteral("walk/pace");
 const QString retryKey = QStringLiteral("walk/retryOnError");
+const QString saveFolderKey = QStringLiteral("files/saveFolder");
 }
 
 WalkSettings::WalkSettings(const QString &filePath)
@@ -35,5 +36,16 @@ bool WalkSettings::retryOnError() const
 void WalkSettings::setRetryOnError(bool on)
 {
     m_settings->setValue(retryKey, on);
+    m_settings->sync();
+}
+
+QString WalkSettings::saveFolder() const
+{
+    return m_settings->value(saveFolderKey).toString();
+}
+
+void WalkSettings::setSaveFolder(const QString &folder)
+{
+    m_settings->setValue(saveFolderKey, folder);
     m_settings->sync();
 }

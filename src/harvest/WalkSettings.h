@@ -19,6 +19,9 @@ public:
     void setPace(PagePace pace);
     bool retryOnError() const;
     void setRetryOnError(bool on);
+    // The folder files were saved to last (exports, the chart); empty before the first save.
+    QString saveFolder() const;
+    void setSaveFolder(const QString &folder);
 
 private:
     std::unique_ptr<QSettings> m_settings;

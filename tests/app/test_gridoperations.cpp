@@ -4,6 +4,10 @@
 #include "gridtools/DBGrid.h"
 
 #include <QAction>
+#include <QStatusBar>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -185,12 +189,53 @@ private slots:
         QVERIFY(!file.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(w->logLines(), QStringList{"输出网页格式成功!!"});
         QCOMPARE(w->prompts.shown.back().caption, QStringLiteral("HTML File(*.html)|*.html"));
-        QCOMPARE(w->prompts.shown.back().text, QStringLiteral("list.htm"));
+        QCOMPARE(QFileInfo(w->prompts.shown.back().text).fileName(), QStringLiteral("list.htm"));
 
-        // An existing file is replaced; a search matching nothing still writes caption and titles.
+        // An existing file is replaced once confirmed; a search matching nothing still writes caption and titles.
         search(1, "赵");
         QCOMPARE(Gbk::decode(exportTo(path)).split("\r\n").size(), 9 + 1);
+        QCOMPARE(w->prompts.shown.back().kind, QStringLiteral("confirm"));
         QCOMPARE(w->logLines().size(), 2);
+    }
+
+    // The save dialog opens in the documents folder first, then where the user saved last (kept in the
+    // settings); a file that is there is replaced only once the user says so.
+    void savingRemembersTheFolderAndAsksBeforeReplacing()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        exportAction("ExportCsvAction")->trigger(); // cancelled
+        QCOMPARE(w->prompts.shown.back().text, QDir(documents).filePath("回复.csv"));
+
+        const QString folder = w->db.folder() + "/比赛";
+        QVERIFY(QDir().mkpath(folder));
+        const QString first = folder + "/第一次.csv";
+        w->prompts.saveAnswers.push_back(first);
+        exportAction("ExportCsvAction")->trigger();
+        QVERIFY(QFile::exists(first));
+        QCOMPARE(w->settings.saveFolder(), folder);
+        exportAction("ExportXlsxAction")->trigger(); // cancelled
+        QCOMPARE(w->prompts.shown.back().text, folder + "/回复.xlsx");
+
+        // The same file again: declined, the dialog comes back (cancelled here) and the file stays as it was.
+        QFile stamp(first);
+        QVERIFY(stamp.open(QIODevice::WriteOnly));
+        stamp.write("earlier");
+        stamp.close();
+        w->prompts.confirmAnswer = false;
+        w->prompts.saveAnswers.push_back(first);
+        exportAction("ExportCsvAction")->trigger();
+        QCOMPARE(w->prompts.texts("confirm").last(),
+                 "“" + QDir::toNativeSeparators(first) + "”已经存在。要替换它吗？");
+        QCOMPARE(w->prompts.shown.back().kind, QStringLiteral("save")); // asked again
+        QFile kept(first);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier"));
+        kept.close();
+        w->prompts.confirmAnswer = true;
+        w->prompts.saveAnswers.push_back(first);
+        exportAction("ExportCsvAction")->trigger();
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().startsWith("\xEF\xBB\xBF")); // the CSV replaced it
     }
 
     void cancelledOrFailedExports()
@@ -232,8 +277,9 @@ private slots:
         w->prompts.saveAnswers.push_back(csvPath);
         exportAction("ExportCsvAction")->trigger();
         QCOMPARE(w->prompts.shown.back().caption, QStringLiteral("CSV 文件(*.csv)|*.csv"));
-        QCOMPARE(w->prompts.shown.back().text, QStringLiteral("回复.csv"));
-        QCOMPARE(w->logLines().last(), QStringLiteral("导出成功: ") + csvPath);
+        QCOMPARE(QFileInfo(w->prompts.shown.back().text).fileName(), QStringLiteral("回复.csv"));
+        QCOMPARE(w->logLines().last(), QStringLiteral("导出成功: 回复.csv"));
+        QCOMPARE(w->form->statusBar()->currentMessage(), QStringLiteral("导出成功: ") + csvPath);
         const QJsonArray csvRows = readBack("read_csv.py", csvPath).array();
         QCOMPARE(csvRows[0].toArray().toVariantList(), (QVariantList{"楼层", "用户名", "回复内容", "回复日期"}));
         QStringList csvUsers;
@@ -245,8 +291,8 @@ private slots:
         const QString xlsxPath = w->db.folder() + "/回复.xlsx";
         w->prompts.saveAnswers.push_back(xlsxPath);
         exportAction("ExportXlsxAction")->trigger();
-        QCOMPARE(w->prompts.shown.back().text, QStringLiteral("回复.xlsx"));
-        QCOMPARE(w->logLines().last(), QStringLiteral("导出成功: ") + xlsxPath);
+        QCOMPARE(w->prompts.shown.back().text, w->db.folder() + "/回复.xlsx"); // the folder saved to last
+        QCOMPARE(w->logLines().last(), QStringLiteral("导出成功: 回复.xlsx"));
         const QJsonObject book = readBack("read_xlsx.py", xlsxPath).object();
         const QJsonArray rows = book["rows"].toArray();
         QCOMPARE(rows[0].toArray()[1].toObject()["value"].toString(), QStringLiteral("用户名")); // no sort mark
@@ -263,12 +309,23 @@ private slots:
         const QString missing = w->db.folder() + "/no/such/folder/回复.csv";
         w->prompts.saveAnswers.push_back(missing);
         exportAction("ExportCsvAction")->trigger();
-        QVERIFY(w->logLines().last().startsWith(QStringLiteral("导出失败: ")));
+        // Which file, and why, in the program's language.
+        QCOMPARE(w->logLines().last(), "导出失败: 无法写入 " + missing + "：文件夹不存在");
         QVERIFY(!QFile::exists(missing));
         w->prompts.saveAnswers.push_back(w->db.folder() + "/no/such/folder/回复.xlsx");
         exportAction("ExportXlsxAction")->trigger();
-        QVERIFY(w->logLines().last().startsWith(QStringLiteral("导出失败: ")));
+        QCOMPARE(w->logLines().last(), "导出失败: 无法写入 " + w->db.folder() + "/no/such/folder/回复.xlsx：文件夹不存在");
+        // A folder where the file should be.
+        QVERIFY(QDir().mkpath(w->db.folder() + "/回复 目录.csv"));
+        w->prompts.confirmAnswer = false; // it exists: declining the replacement leaves it
+        w->prompts.saveAnswers.push_back(w->db.folder() + "/回复 目录.csv");
+        exportAction("ExportCsvAction")->trigger();
         QCOMPARE(w->logLines().size(), 2);
+        w->prompts.confirmAnswer = true;
+        w->prompts.saveAnswers.push_back(w->db.folder() + "/回复 目录.csv");
+        exportAction("ExportCsvAction")->trigger();
+        QCOMPARE(w->logLines().last(), "导出失败: 无法写入 " + w->db.folder() + "/回复 目录.csv：这是一个文件夹");
+        QCOMPARE(w->logLines().size(), 3);
     }
 
     void captionWithNothingChosen()
