@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -47,6 +48,13 @@ void showTable(CellTable &cells, StatsTable table)
     cells.setRows(std::move(table.rows));
 }
 
+// What the draw's seed is and how floors take part, before the user gets it wrong.
+QString seedHint()
+{
+    return QStringLiteral("种子是 0 到 18446744073709551615 之间的整数：同样的回复、筛选、种子和个数，抽出的结果一样，"
+                          "谁都可以重新核对。按楼层抽时，“楼主”算 0 楼，“N楼”算 N 楼，别的楼层标签不参加。");
+}
+
 // Bars with their labels on a category axis and a value axis from 0; horizontal bars run bottom up, so they
 // are added in reverse to show the first label at the top.
 QChart *barChart(const ChartBars &bars, Qt::Orientation orientation)
@@ -57,7 +65,9 @@ QChart *barChart(const ChartBars &bars, Qt::Orientation orientation)
     for (qsizetype i = 0; i < bars.labels.size(); ++i) {
         const qsizetype at = horizontal ? bars.labels.size() - 1 - i : i;
         *set << bars.values[size_t(at)];
-        labels << bars.labels[at];
+        // A long name is shortened in the middle, so both ends still tell who it is.
+        const QString &label = bars.labels[at];
+        labels << (label.size() > 14 ? label.left(6) + QStringLiteral("…") + label.right(6) : label);
     }
     QAbstractBarSeries *series = horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
                                             : static_cast<QAbstractBarSeries *>(new QBarSeries);
@@ -75,6 +85,8 @@ QChart *barChart(const ChartBars &bars, Qt::Orientation orientation)
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(values);
     chart->legend()->hide();
+    if (horizontal)
+        chart->setMargins(QMargins(4, 4, 12, 4));
     return chart;
 }
 
@@ -200,7 +212,7 @@ void StatsWindow::buildFloorTab()
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("楼层："), page));
     m_floorInput = named(new QLineEdit(page), "FloorInput");
-    m_floorInput->setPlaceholderText(QStringLiteral("100, 200, 520-522, 888 或 每 100 楼"));
+    m_floorInput->setPlaceholderText(acceptedFloorEntries());
     row->addWidget(m_floorInput, 1);
     auto *find = named(new QPushButton(QStringLiteral("查找"), page), "FloorButton");
     row->addWidget(find);
@@ -240,12 +252,16 @@ void StatsWindow::buildDrawTab()
     row->addWidget(new QLabel(QStringLiteral("个，种子"), page));
     m_seed = named(new QLineEdit(page), "SeedInput");
     m_seed->setText(QString::number(QRandomGenerator::global()->generate64()));
+    m_seed->setToolTip(seedHint());
     row->addWidget(m_seed, 1);
     auto *newSeed = named(new QPushButton(QStringLiteral("换个种子"), page), "NewSeedButton");
     row->addWidget(newSeed);
     auto *drawButton = named(new QPushButton(QStringLiteral("抽奖"), page), "DrawButton");
     row->addWidget(drawButton);
     layout->addLayout(row);
+    auto *hint = named(new QLabel(seedHint(), page), "SeedHint");
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
     m_drawInfo = named(new QLabel(page), "DrawInfo");
     m_drawInfo->setTextFormat(Qt::PlainText);
     layout->addWidget(m_drawInfo);
@@ -288,6 +304,9 @@ void StatsWindow::buildChartTab()
     }
     m_dayChart = dayView;
     m_topChart = topView;
+    m_chartNote = named(new QLabel(m_charts), "TopChartNote");
+    m_chartNote->setTextFormat(Qt::PlainText);
+    charts->addWidget(m_chartNote);
     layout->addWidget(m_charts, 1);
     auto *save = named(new QPushButton(QStringLiteral("保存图片…"), page), "SaveChartButton");
     auto *row = new QHBoxLayout;
@@ -302,10 +321,17 @@ void StatsWindow::drawCharts()
 {
     computing([this] {
         const StatsFilter filter = m_filters->filter();
-        static_cast<QChartView *>(m_dayChart)->setChart(
-            barChart(dayChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Vertical));
-        static_cast<QChartView *>(m_topChart)->setChart(
-            barChart(topUsersChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Horizontal));
+        // A view lets go of the chart it showed without deleting it.
+        auto show = [](QWidget *view, QChart *chart) {
+            auto *chartView = static_cast<QChartView *>(view);
+            std::unique_ptr<QChart> old(chartView->chart());
+            chartView->setChart(chart);
+        };
+        show(m_dayChart, barChart(dayChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Vertical));
+        const ChartBars top = topUsersChart(m_rows.snapshot, filter, letWaitingEventsThrough);
+        show(m_topChart, barChart(top, Qt::Horizontal));
+        m_chartNote->setText(top.note);
+        m_chartNote->setVisible(!top.note.isEmpty());
     });
 }
 

@@ -74,5 +74,6 @@ private:
     QWidget *m_charts = nullptr;
     QWidget *m_dayChart = nullptr;
     QWidget *m_topChart = nullptr;
+    QLabel *m_chartNote = nullptr;
     QString m_lastDraw;
 };

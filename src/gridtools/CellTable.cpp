@@ -1,5 +1,7 @@
 #include "gridtools/CellTable.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QTableView>
 
@@ -60,11 +62,17 @@ QTableView *cellTableView(QWidget *parent, const char *name, CellTable *model)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(true);
-    // The columns take the widths the table names for them (the exports use them too).
+    // The columns take at least the widths the table names for them (the exports use those), wider where
+    // the content needs it (floors of five digits and more), up to a bound; the header samples the rows.
+    view->horizontalHeader()->setResizeContentsPrecision(500);
     QObject::connect(model, &QAbstractItemModel::modelReset, view, [view, model] {
+        constexpr int widestColumn = 360;
         const std::vector<int> widths = model->pixelWidths();
-        for (size_t c = 0; c < widths.size(); ++c)
-            view->setColumnWidth(int(c), widths[c]);
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const int column = int(c);
+            view->resizeColumnToContents(column);
+            view->setColumnWidth(column, std::clamp(view->columnWidth(column), widths[c], std::max(widths[c], widestColumn)));
+        }
     });
     return view;
 }

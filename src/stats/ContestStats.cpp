@@ -273,6 +273,16 @@ Ranking rankUsers(const ReplySnapshot &snapshot, const StatsFilter &filter, cons
     return ranking;
 }
 
+QString acceptedFloorEntries()
+{
+    return QStringLiteral("例如 100, 200, 520-522 或 每 100 楼");
+}
+
+QString shownUserName(const QString &name)
+{
+    return name.trimmed().isEmpty() ? blankName : name;
+}
+
 std::vector<int> parseFloorList(const QString &text, int lastFloor)
 {
     const QString entry = text.trimmed();
@@ -311,7 +321,7 @@ std::vector<int> parseFloorList(const QString &text, int lastFloor)
             parts << trimmed;
     }
     if (parts.isEmpty())
-        throw AppError(QStringLiteral("请填写楼层，例如“100, 200, 520-522”或“每 100 楼”"));
+        throw AppError(QStringLiteral("请填写楼层，") + acceptedFloorEntries());
     for (const QString &part : parts) {
         if (const auto m = single.match(part); m.hasMatch()) {
             floors.push_back(number(m.captured(1), part));
@@ -319,15 +329,17 @@ std::vector<int> parseFloorList(const QString &text, int lastFloor)
             const int first = number(r.captured(1), part);
             const int last = number(r.captured(2), part);
             if (last < first)
-                throw AppError(QStringLiteral("楼层范围“%1”读不懂").arg(part));
+                throw AppError(QStringLiteral("楼层范围“%1”读不懂：前一个楼层要不大于后一个").arg(part));
             // Bounded by the floors there are: nothing past the last floor.
             const qint64 end = std::min<qint64>(last, std::max(lastFloor, first));
             if (end - first > longestFloorList || qint64(floors.size()) + end - first > longestFloorList)
                 throw AppError(QStringLiteral("楼层范围“%1”太大，一次最多 %2 个楼层").arg(part).arg(longestFloorList));
             for (qint64 floor = first; floor <= end; ++floor)
                 floors.push_back(int(floor));
+        } else if (part.startsWith(u'每')) {
+            throw AppError(QStringLiteral("“%1”要单独填写，不能和楼层列表写在一起").arg(part));
         } else {
-            throw AppError(QStringLiteral("楼层“%1”读不懂").arg(part));
+            throw AppError(QStringLiteral("楼层“%1”读不懂，").arg(part) + acceptedFloorEntries());
         }
         if (floors.size() > size_t(longestFloorList))
             throw AppError(QStringLiteral("一次最多查 %1 个楼层").arg(longestFloorList));

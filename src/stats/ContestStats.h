@@ -17,6 +17,9 @@
 // Contest statistics over a snapshot of replies: who replied how often, who holds which floor, a reproducible
 // draw and the replies per day. No widgets here; the statistics window only shows what these compute.
 
+// A user name as the statistics show it: "(空)" for a blank one, everywhere.
+QString shownUserName(const QString &name);
+
 // "楼主" is floor 0, "N楼" is floor N; anything else has no floor number.
 std::optional<int> floorNumber(const QString &label);
 
@@ -112,6 +115,8 @@ Ranking rankUsers(const ReplySnapshot &snapshot, const StatsFilter &filter, cons
 constexpr int maxFloorNumber = std::numeric_limits<int>::max();
 constexpr int longestFloorList = 100000;
 std::vector<int> parseFloorList(const QString &text, int lastFloor);
+// What the floor entry takes, for messages and the entry's hint: "例如 100, 200, 520-522 或 每 100 楼".
+QString acceptedFloorEntries();
 
 struct FloorHit
 {

@@ -3,6 +3,8 @@
 #include "common/AppError.h"
 #include "store/ReplySchema.h"
 
+#include <algorithm>
+
 namespace {
 
 ExportCell dateOrEmpty(qint64 when)
@@ -32,7 +34,13 @@ StatsTable rankingTable(const ReplySnapshot &snapshot, const StatsFilter &filter
         table.rows.push_back({ExportTable::numberCell(row.rank), ExportTable::textCell(row.user),
                               ExportTable::numberCell(row.replies), floorCell(row.firstFloor), floorCell(row.lastFloor),
                               dateOrEmpty(row.firstWhen), dateOrEmpty(row.lastWhen)});
-    table.summary = QStringLiteral("共 %1 条回复，%2 位用户参与").arg(ranking.replies).arg(ranking.rows.size());
+    // The blank name counts as one of the users; the summary says so where it is among them.
+    const bool blankAmong = std::any_of(ranking.rows.begin(), ranking.rows.end(),
+                                        [](const RankRow &row) { return row.user == shownUserName(QString()); });
+    table.summary = QStringLiteral("共 %1 条回复，%2 位用户参与%3")
+                        .arg(ranking.replies)
+                        .arg(ranking.rows.size())
+                        .arg(blankAmong ? QStringLiteral("(含空用户名)") : QString());
     return table;
 }
 
@@ -60,7 +68,7 @@ StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, c
         // The forum's floor; where the table's label differs (a blank name before it, a deletion), both.
         const QString stored = snapshot.floorLabel(i);
         table.rows.push_back({ExportTable::textCell(stored == label ? label : label + QStringLiteral("(表中 %1)").arg(stored)),
-                              ExportTable::textCell(snapshot.userName(snapshot.reply(i).user)),
+                              ExportTable::textCell(shownUserName(snapshot.userName(snapshot.reply(i).user))),
                               ExportTable::textCell(snapshot.content(i)), dateOrEmpty(snapshot.reply(i).when)});
     }
     return table;
@@ -143,7 +151,7 @@ std::optional<std::pair<QDate, QDate>> dateSpan(const ReplySnapshot &snapshot)
 
 ChartBars dayChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick)
 {
-    ChartBars chart{QStringLiteral("每天的回复数"), {}, {}, 0};
+    ChartBars chart{QStringLiteral("每天的回复数"), {}, {}, 0, {}};
     for (const auto &[day, count] : repliesPerDay(snapshot, filter, tick)) {
         chart.labels << day.toString(QStringLiteral("MM-dd"));
         chart.values.push_back(count);
@@ -154,13 +162,19 @@ ChartBars dayChart(const ReplySnapshot &snapshot, const StatsFilter &filter, con
 
 ChartBars topUsersChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick)
 {
-    ChartBars chart{QStringLiteral("最活跃的十位用户"), {}, {}, 0};
+    ChartBars chart{QStringLiteral("最活跃的十位用户"), {}, {}, 0, {}};
     const Ranking ranking = rankUsers(snapshot, filter, tick);
-    const size_t shown = std::min<size_t>(10, ranking.rows.size());
-    for (size_t i = 0; i < shown; ++i) {
-        chart.labels << ranking.rows[i].user;
-        chart.values.push_back(ranking.rows[i].replies);
-        chart.largest = std::max(chart.largest, ranking.rows[i].replies);
+    // The blank name is no user to name, as in the draw.
+    for (const RankRow &row : ranking.rows) {
+        if (row.user == shownUserName(QString())) {
+            chart.note = QStringLiteral("空用户名的 %1 条回复不在图中。").arg(row.replies);
+            continue;
+        }
+        if (chart.labels.size() == 10)
+            continue;
+        chart.labels << row.user;
+        chart.values.push_back(row.replies);
+        chart.largest = std::max(chart.largest, row.replies);
     }
     return chart;
 }

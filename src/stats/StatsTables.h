@@ -53,8 +53,9 @@ struct ChartBars
     QStringList labels;
     std::vector<int> values;
     int largest = 0;
+    QString note; // what the chart leaves out, to say under it
 };
 // 每天的回复数, days ascending ("MM-dd").
 ChartBars dayChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});
-// 最活跃的十位用户, the most active first.
+// 最活跃的十位用户, the most active first; the blank name left out (and said in the note).
 ChartBars topUsersChart(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});

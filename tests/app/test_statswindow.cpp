@@ -2,6 +2,10 @@
 #include "support/ViewColumn.h"
 #include "support/WindowFixture.h"
 
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+
 #include "app/StatsWindow.h"
 #include "common/Gbk.h"
 
@@ -64,6 +68,34 @@ private slots:
         QTRY_VERIFY(w->query.active());
     }
     void cleanup() { w.reset(); }
+
+    // After a fill the columns are as wide as their content (floors of five digits), and the top-ten chart
+    // names every user on its axis, the blank name left out with a note under the chart.
+    void columnsFitTheirContentAndTheChartNamesEveryUser()
+    {
+        addReplies(12000);
+        w->db.addReply("12001楼", "", "无名", "2008-05-09 08:00:00");
+        w->query.close();
+        w->query.open();
+        StatsWindow *stats = open();
+        QVERIFY(stats);
+        stats->findChild<QLineEdit *>("FloorInput")->setText("10000-10002");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        auto *floors = stats->findChild<QTableView *>("FloorTable");
+        QTRY_COMPARE(floors->model()->rowCount(), 3);
+        const QString label = floors->model()->index(0, 0).data().toString();
+        QCOMPARE(label, QStringLiteral("10000楼"));
+        QVERIFY(floors->columnWidth(0) >= floors->fontMetrics().horizontalAdvance(label));
+
+        auto *top = stats->findChild<QChartView *>("TopChart");
+        QVERIFY(top && top->chart());
+        const auto axes = top->chart()->axes(Qt::Vertical);
+        QCOMPARE(axes.size(), 1);
+        const QStringList names = static_cast<QBarCategoryAxis *>(axes.front())->categories();
+        QCOMPARE(names.size(), 10);
+        QVERIFY(!names.contains("(空)"));
+        QCOMPARE(stats->findChild<QLabel *>("TopChartNote")->text(), QStringLiteral("空用户名的 1 条回复不在图中。"));
+    }
 
     void openedOverTheWholeTable()
     {
@@ -189,7 +221,7 @@ private slots:
         StatsWindow *stats = open();
         stats->findChild<QLineEdit *>("FloorInput")->setText("abc");
         QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
-        QCOMPARE(stats->findChild<QLabel *>("StatsMessage")->text(), QStringLiteral("楼层“abc”读不懂"));
+        QCOMPARE(stats->findChild<QLabel *>("StatsMessage")->text(), QStringLiteral("楼层“abc”读不懂，例如 100, 200, 520-522 或 每 100 楼"));
     }
 };
 

@@ -470,7 +470,7 @@ private slots:
         QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
         auto *floors = stats->findChild<QTableView *>("FloorTable");
         QCOMPARE(viewColumn(floors, 0), (QStringList{"8楼", "9楼(表中 8楼)", "10楼(表中 9楼)"}));
-        QCOMPARE(viewColumn(floors, 1), (QStringList{"王五", "", "小明"}));
+        QCOMPARE(viewColumn(floors, 1), (QStringList{"王五", "(空)", "小明"}));
 
         selector->setCurrentIndex(0);
         QCOMPARE(gridRows(w), everyRow);

@@ -137,14 +137,18 @@ private slots:
 
     void floorListsThatDoNotRead()
     {
-        QCOMPARE(errorOf([] { parseFloorList("12, abc", 100); }), QStringLiteral("楼层“abc”读不懂"));
-        QCOMPARE(errorOf([] { parseFloorList("9-3", 100); }), QStringLiteral("楼层范围“9-3”读不懂"));
+        // The part as typed, and what is accepted.
+        QCOMPARE(errorOf([] { parseFloorList("12, abc", 100); }),
+                 QStringLiteral("楼层“abc”读不懂，例如 100, 200, 520-522 或 每 100 楼"));
+        QCOMPARE(errorOf([] { parseFloorList("100, 每 100 楼", 1000); }),
+                 QStringLiteral("“每 100 楼”要单独填写，不能和楼层列表写在一起"));
+        QCOMPARE(errorOf([] { parseFloorList("9-3", 100); }), QStringLiteral("楼层范围“9-3”读不懂：前一个楼层要不大于后一个"));
         QCOMPARE(errorOf([] { parseFloorList("每 0 楼", 100); }), QStringLiteral("“每 N 楼”的 N 要大于 0"));
         QVERIFY(errorOf([] { parseFloorList("  ", 100); }).startsWith(QStringLiteral("请填写楼层")));
         // Out of range is said, never read as another floor; blanks between digits are no number.
         QCOMPARE(errorOf([] { parseFloorList("99999999999", 100); }),
                  QStringLiteral("楼层“99999999999”超出范围(最大 2147483647)"));
-        QCOMPARE(errorOf([] { parseFloorList("1 2", 100); }), QStringLiteral("楼层“1 2”读不懂"));
+        QCOMPARE(errorOf([] { parseFloorList("1 2", 100); }), QStringLiteral("楼层“1 2”读不懂，例如 100, 200, 520-522 或 每 100 楼"));
         QCOMPARE(errorOf([] { parseFloorList("5-99999999999", 100); }),
                  QStringLiteral("楼层“5-99999999999”超出范围(最大 2147483647)"));
         // Lists are bounded by the floors there are, and by what a table can show.
@@ -250,10 +254,10 @@ private slots:
         QStringList labels;
         for (const auto &row : floors.rows)
             labels << row[0].text + "|" + row[1].text;
-        QCOMPARE(labels, (QStringList{"4楼|无此楼层", "5楼(表中 4楼)|", "6楼(表中 5楼)|王五", "6楼|李四"}));
+        QCOMPARE(labels, (QStringList{"4楼|无此楼层", "5楼(表中 4楼)|(空)", "6楼(表中 5楼)|王五", "6楼|李四"}));
 
         const StatsTable ranking = rankingTable(snapshot, {});
-        QCOMPARE(ranking.summary, QStringLiteral("共 8 条回复，4 位用户参与"));
+        QCOMPARE(ranking.summary, QStringLiteral("共 8 条回复，4 位用户参与(含空用户名)"));
         QCOMPARE(ranking.rows.front()[1].text, QStringLiteral("张三"));
         QCOMPARE(ranking.titles.size(), qsizetype(ranking.rows.front().size()));
 
@@ -280,8 +284,10 @@ private slots:
         StatsFilter withoutOpening;
         withoutOpening.withoutOpeningPost = true;
         const ChartBars top = topUsersChart(contest(), withoutOpening);
-        QCOMPARE(top.labels, (QStringList{"李四", "王五", "张三", "(空)"})); // equal counts: the lower first floor first
-        QCOMPARE(top.values, (std::vector<int>{2, 2, 2, 1}));
+        // Equal counts: the lower first floor first; the blank name is left out, and the note says so.
+        QCOMPARE(top.labels, (QStringList{"李四", "王五", "张三"}));
+        QCOMPARE(top.values, (std::vector<int>{2, 2, 2}));
+        QCOMPARE(top.note, QStringLiteral("空用户名的 1 条回复不在图中。"));
         QCOMPARE(top.largest, 2);
         const ChartBars days = dayChart(contest(), {});
         QCOMPARE(days.labels, (QStringList{"05-06", "05-07", "05-08", "05-09"}));
