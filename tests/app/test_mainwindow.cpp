@@ -8,6 +8,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <functional>
+#include <QRegularExpression>
+#include <QMenu>
 #include <QStatusBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -263,6 +266,26 @@ private slots:
         const QString text = QString::fromUtf8(page.readAll());
         for (const char *step : {"登 录", "读取页数", "开始统计", "输出网页", "scripts/demo-forum"})
             QVERIFY2(text.contains(QString::fromUtf8(step)), step);
+
+        // Every entry of every menu, as the menu shows it (without its "&" key and "…"), is explained there.
+        WindowFixture w;
+        QStringList entries;
+        std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+            entries << menu->title();
+            for (QAction *action : menu->actions()) {
+                if (action->menu())
+                    collect(action->menu());
+                else if (!action->isSeparator())
+                    entries << action->text();
+            }
+        };
+        for (QAction *top : w.form->menuBar()->actions())
+            collect(top->menu());
+        QVERIFY(entries.size() > 15);
+        for (QString entry : entries) {
+            entry.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&|…")));
+            QVERIFY2(text.contains(entry.trimmed()), qPrintable(entry));
+        }
     }
 
     void messagesShowOutsideTextAsItStandsWithinTheScreen_data()
