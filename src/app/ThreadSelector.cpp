@@ -23,7 +23,8 @@ ThreadSelector::ThreadSelector(WalkStore &records, ReplyListing &listing, QWidge
     // Outside the client area's tab order, which stays as it always was.
     setFocusPolicy(Qt::ClickFocus);
     addItem(QStringLiteral("全部帖子"), QString());
-    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+    // What the user picks, the same entry again too (全部帖子 after a search shows every row again).
+    connect(this, &QComboBox::activated, this, [this] {
         if (!m_filling)
             emit chosen();
     });

@@ -48,7 +48,7 @@ public:
     void chooseThread(const QString &thread);
 
 signals:
-    // The user chose another entry.
+    // The user chose an entry (another one, or the same again).
     void chosen();
 
 private:

@@ -25,6 +25,13 @@
 
 namespace {
 
+// Picks an entry of the thread selector as the user does: the choice, then its activation.
+void choose(QComboBox *selector, int index)
+{
+    selector->setCurrentIndex(index);
+    emit selector->activated(index);
+}
+
 const QStringList demoUsers{"张三", "李四", "王五", "赵六", "小明", "alice"};
 
 // What one uninterrupted walk of the demo thread with this many replies stores, as the table's rows.
@@ -447,17 +454,17 @@ private slots:
         const QStringList everyRow = w.db.rows();
         QCOMPARE(gridRows(w), everyRow);
 
-        selector->setCurrentIndex(2);
+        choose(selector, 2);
         QCOMPARE(gridRows(w), everyRow.mid(26));
-        selector->setCurrentIndex(1);
+        choose(selector, 1);
         QCOMPARE(gridRows(w), everyRow.mid(0, 26));
         // A search stays within the thread chosen.
         w.child<QComboBox>("ComboBox1")->setCurrentIndex(0);
         w.child<QLineEdit>("Edit9")->setText("楼主");
         QTest::mouseClick(w.child<QPushButton>("BitBtn5"), Qt::LeftButton);
         QCOMPARE(gridRows(w), QStringList{everyRow.first()});
-        selector->setCurrentIndex(2);
-        selector->setCurrentIndex(1);
+        // The same entry chosen again brings every row of the thread back.
+        choose(selector, 1);
         QCOMPARE(gridRows(w), everyRow.mid(0, 26));
 
         action(w, "StatsAction")->trigger();
@@ -472,7 +479,12 @@ private slots:
         QCOMPARE(viewColumn(floors, 0), (QStringList{"8楼", "9楼(表中 8楼)", "10楼(表中 9楼)"}));
         QCOMPARE(viewColumn(floors, 1), (QStringList{"王五", "(空)", "小明"}));
 
-        selector->setCurrentIndex(0);
+        choose(selector, 0);
+        QCOMPARE(gridRows(w), everyRow);
+        // After a search over every thread, 全部帖子 chosen again shows every row.
+        QTest::mouseClick(w.child<QPushButton>("BitBtn5"), Qt::LeftButton);
+        QCOMPARE(gridRows(w).size(), 2);
+        choose(selector, 0);
         QCOMPARE(gridRows(w), everyRow);
     }
 
