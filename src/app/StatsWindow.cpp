@@ -19,6 +19,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
@@ -294,19 +295,22 @@ void StatsWindow::buildChartTab()
     auto *page = new QWidget(m_tabs);
     auto *layout = new QVBoxLayout(page);
     m_charts = named(new QWidget(page), "Charts");
-    auto *charts = new QVBoxLayout(m_charts);
+    auto *charts = new QGridLayout(m_charts);
     charts->setContentsMargins(0, 0, 0, 0);
     auto *dayView = named(new QChartView(m_charts), "DayChart");
     auto *topView = named(new QChartView(m_charts), "TopChart");
-    for (QChartView *view : {dayView, topView}) {
+    // Side by side, so the ten names have the window's height to stand in.
+    for (QChartView *view : {dayView, topView})
         view->setRenderHint(QPainter::Antialiasing);
-        charts->addWidget(view, 1);
-    }
+    charts->addWidget(dayView, 0, 0);
+    charts->addWidget(topView, 0, 1);
+    charts->setColumnStretch(0, 1);
+    charts->setColumnStretch(1, 1);
     m_dayChart = dayView;
     m_topChart = topView;
     m_chartNote = named(new QLabel(m_charts), "TopChartNote");
     m_chartNote->setTextFormat(Qt::PlainText);
-    charts->addWidget(m_chartNote);
+    charts->addWidget(m_chartNote, 1, 1);
     layout->addWidget(m_charts, 1);
     auto *save = named(new QPushButton(QStringLiteral("保存图片…"), page), "SaveChartButton");
     auto *row = new QHBoxLayout;

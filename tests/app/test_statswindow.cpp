@@ -5,6 +5,9 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QTabWidget>
 
 #include "app/StatsWindow.h"
 #include "common/Gbk.h"
@@ -95,6 +98,17 @@ private slots:
         QCOMPARE(names.size(), 10);
         QVERIFY(!names.contains("(空)"));
         QCOMPARE(stats->findChild<QLabel *>("TopChartNote")->text(), QStringLiteral("空用户名的 1 条回复不在图中。"));
+
+        // At the window's default size every name is drawn on the axis, whole.
+        stats->findChild<QTabWidget *>("StatsTabs")->setCurrentIndex(3);
+        QTest::qWait(50);
+        QStringList drawn;
+        for (QGraphicsItem *item : top->scene()->items()) {
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+                drawn << text->toPlainText();
+        }
+        for (const QString &name : names)
+            QVERIFY2(drawn.contains(name), qPrintable(name + " not drawn whole; drawn: " + drawn.join(", ")));
     }
 
     void openedOverTheWholeTable()
