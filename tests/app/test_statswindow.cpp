@@ -89,6 +89,8 @@ private slots:
         const QString label = floors->model()->index(0, 0).data().toString();
         QCOMPARE(label, QStringLiteral("10000楼"));
         QVERIFY(floors->columnWidth(0) >= floors->fontMetrics().horizontalAdvance(label));
+        QVERIFY(floors->columnWidth(2) > 220); // the long texts widen their column past the width it is given
+        QVERIFY(stats->findChild<QLabel *>("SeedHint")->text().contains("0 到 18446744073709551615 之间的整数"));
 
         auto *top = stats->findChild<QChartView *>("TopChart");
         QVERIFY(top && top->chart());
