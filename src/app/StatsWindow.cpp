@@ -1,6 +1,7 @@
 #include "app/StatsWindow.h"
 
 #include "app/OperationGuard.h"
+#include "app/BarChart.h"
 #include "app/StatsFilterBar.h"
 #include "app/TableExport.h"
 #include "app/UserPrompts.h"
@@ -12,16 +13,12 @@
 #include "stats/StatsTables.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,7 +27,6 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -47,48 +43,6 @@ void showTable(CellTable &cells, StatsTable table)
 {
     cells.setColumns(table.titles, table.kinds, table.widths);
     cells.setRows(std::move(table.rows));
-}
-
-// What the draw's seed is and how floors take part, before the user gets it wrong.
-QString seedHint()
-{
-    return QStringLiteral("种子是 0 到 18446744073709551615 之间的整数：同样的回复、筛选、种子和个数，抽出的结果一样，"
-                          "谁都可以重新核对。按楼层抽时，“楼主”算 0 楼，“N楼”算 N 楼，别的楼层标签不参加。");
-}
-
-// Bars with their labels on a category axis and a value axis from 0; horizontal bars run bottom up, so they
-// are added in reverse to show the first label at the top.
-QChart *barChart(const ChartBars &bars, Qt::Orientation orientation)
-{
-    const bool horizontal = orientation == Qt::Horizontal;
-    auto *set = new QBarSet(QStringLiteral("回复数"));
-    QStringList labels;
-    for (qsizetype i = 0; i < bars.labels.size(); ++i) {
-        const qsizetype at = horizontal ? bars.labels.size() - 1 - i : i;
-        *set << bars.values[size_t(at)];
-        // A long name is shortened in the middle, so both ends still tell who it is.
-        const QString &label = bars.labels[at];
-        labels << (label.size() > 14 ? label.left(6) + QStringLiteral("…") + label.right(6) : label);
-    }
-    QAbstractBarSeries *series = horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
-                                            : static_cast<QAbstractBarSeries *>(new QBarSeries);
-    series->append(set);
-    auto *chart = new QChart;
-    chart->setTitle(bars.title);
-    chart->addSeries(series);
-    auto *categories = new QBarCategoryAxis;
-    categories->append(labels);
-    chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
-    series->attachAxis(categories);
-    auto *values = new QValueAxis;
-    values->setRange(0, std::max(1, bars.largest));
-    values->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
-    series->attachAxis(values);
-    chart->legend()->hide();
-    if (horizontal)
-        chart->setMargins(QMargins(4, 4, 12, 4));
-    return chart;
 }
 
 } // namespace
@@ -253,14 +207,14 @@ void StatsWindow::buildDrawTab()
     row->addWidget(new QLabel(QStringLiteral("个，种子"), page));
     m_seed = named(new QLineEdit(page), "SeedInput");
     m_seed->setText(QString::number(QRandomGenerator::global()->generate64()));
-    m_seed->setToolTip(seedHint());
+    m_seed->setToolTip(drawSeedHint());
     row->addWidget(m_seed, 1);
     auto *newSeed = named(new QPushButton(QStringLiteral("换个种子"), page), "NewSeedButton");
     row->addWidget(newSeed);
     auto *drawButton = named(new QPushButton(QStringLiteral("抽奖"), page), "DrawButton");
     row->addWidget(drawButton);
     layout->addLayout(row);
-    auto *hint = named(new QLabel(seedHint(), page), "SeedHint");
+    auto *hint = named(new QLabel(drawSeedHint(), page), "SeedHint");
     hint->setWordWrap(true);
     layout->addWidget(hint);
     m_drawInfo = named(new QLabel(page), "DrawInfo");

@@ -74,6 +74,12 @@ StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, c
     return table;
 }
 
+QString drawSeedHint()
+{
+    return QStringLiteral("种子是 0 到 18446744073709551615 之间的整数：同样的回复、筛选、种子和个数，抽出的结果一样，"
+                          "谁都可以重新核对。按楼层抽时，“楼主”算 0 楼，“N楼”算 N 楼，别的楼层标签不参加。");
+}
+
 quint64 parseSeed(const QString &text)
 {
     bool ok = false;

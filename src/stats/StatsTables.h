@@ -21,6 +21,8 @@ StatsTable rankingTable(const ReplySnapshot &snapshot, const StatsFilter &filter
 StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, const StatsTick &tick = {});
 StatsTable floorTableColumns();
 
+// What the draw's seed is and how floors take part, shown under the draw's row.
+QString drawSeedHint();
 // The draw's seed as typed: a whole number from 0 to 2^64 − 1, or AppError.
 quint64 parseSeed(const QString &text);
 enum class DrawKind { Users, Floors };
