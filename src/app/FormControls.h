@@ -18,6 +18,14 @@ T *place(QWidget *parent, const char *name, int left, int top, int width, int he
     return widget;
 }
 
+// A widget given its name (objectName) where it is made.
+template <typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 // A label showing its text as it stands, 13 pixels high; fitLabelHeight makes it tall enough for its font
 // (a 13-pixel CJK face needs more) and keeps its middle where it was.
 QLabel *placeLabel(QWidget *parent, const char *name, int left, int top, int width, const QString &text,

@@ -1,22 +1,13 @@
 #include "app/StatsFilterBar.h"
 
+#include "app/FormControls.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
-
-namespace {
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 StatsFilterBar::StatsFilterBar(QWidget *parent) : QWidget(parent)
 {

@@ -2,10 +2,10 @@
 
 #include "app/OperationGuard.h"
 #include "app/BarChart.h"
+#include "app/FormControls.h"
 #include "app/StatsFilterBar.h"
 #include "app/TableExport.h"
 #include "app/UserPrompts.h"
-#include "export/WriteFailure.h"
 #include "common/AppError.h"
 #include "common/EventPump.h"
 #include "gridtools/CellTable.h"
@@ -16,7 +16,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,13 +30,6 @@
 #include <memory>
 
 namespace {
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 void showTable(CellTable &cells, StatsTable table)
 {
@@ -302,8 +294,7 @@ void StatsWindow::saveChart()
     const QPixmap picture = m_charts->grab();
     QSaveFile file(*fileName);
     const bool saved = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
-    setMessage(saved ? QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName)
-                     : QStringLiteral("导出失败: ") + writeFailureText(*fileName, file.errorString()));
+    setMessage((saved ? exportWritten(*fileName) : exportFailed(*fileName, file.errorString())).longLine);
 }
 
 // ---------------------------------------------------------------- exports

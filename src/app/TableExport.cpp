@@ -34,6 +34,30 @@ QWidget *exportButtonRow(QWidget *parent, const std::function<void(TableFormat)>
     return row;
 }
 
+namespace {
+
+// The dialog's place is painted again before the work starts, and a busy cursor shows until the guard ends.
+auto busyWork()
+{
+    QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+}
+
+} // namespace
+
+ExportOutcome exportWritten(const QString &fileName)
+{
+    return {QStringLiteral("导出成功: ") + QFileInfo(fileName).fileName(),
+            QStringLiteral("导出成功: ") + QDir::toNativeSeparators(fileName)};
+}
+
+ExportOutcome exportFailed(const QString &fileName, const QString &systemText)
+{
+    const QString failure = QStringLiteral("导出失败: ") + writeFailureText(fileName, systemText);
+    return {failure, failure};
+}
+
 ExportOutcome exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,
                         const QString &caption, TableFormat format, const HtmlLook &look)
 {
@@ -41,9 +65,7 @@ ExportOutcome exportCellTable(UserPrompts &prompts, QWidget *parent, const Expor
     const std::optional<QString> fileName = prompts.fileToWrite(parent, info.filter, what + info.suffix);
     if (!fileName)
         return {};
-    QApplication::processEvents(); // the dialog's place is painted again before the work starts
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const auto busy = busyWork();
     try {
         if (format == TableFormat::Xlsx) {
             writeXlsx(table, *fileName, what, letWaitingEventsThrough);
@@ -54,11 +76,9 @@ ExportOutcome exportCellTable(UserPrompts &prompts, QWidget *parent, const Expor
             if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, look, letWaitingEventsThrough) || !file.commit())
                 throw AppError(file.errorString());
         }
-        return {QStringLiteral("导出成功: ") + QFileInfo(*fileName).fileName(),
-                QStringLiteral("导出成功: ") + QDir::toNativeSeparators(*fileName)};
+        return exportWritten(*fileName);
     } catch (const AppError &error) {
-        const QString failure = QStringLiteral("导出失败: ") + writeFailureText(*fileName, error.message());
-        return {failure, failure};
+        return exportFailed(*fileName, error.message());
     }
 }
 
@@ -68,9 +88,7 @@ QString exportGridAsWebPage(UserPrompts &prompts, QWidget *parent, DBGrid &grid,
         prompts.fileToWrite(parent, QStringLiteral("HTML File(*.html)|*.html"), QStringLiteral("list.htm"));
     if (!fileName)
         return {};
-    QApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const auto busy = busyWork();
     bool written = false;
     try {
         QSaveFile file(*fileName);

@@ -23,6 +23,10 @@ struct ExportOutcome
     bool chosen() const { return !shortLine.isEmpty(); }
 };
 
+// The outcome of writing a file: done, or failed with the system's text (said as writeFailureText says it).
+ExportOutcome exportWritten(const QString &fileName);
+ExportOutcome exportFailed(const QString &fileName, const QString &systemText);
+
 // Asks for a file named after what the table is, then writes it with a busy cursor: the web page in the
 // grid's look with the caption, CSV or a workbook.
 ExportOutcome exportCellTable(UserPrompts &prompts, QWidget *parent, const ExportTable &table, const QString &what,

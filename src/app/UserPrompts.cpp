@@ -1,9 +1,9 @@
 #include "app/UserPrompts.h"
-#include <QStandardPaths>
-#include <QFileInfo>
-#include <QDir>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QPushButton>
 

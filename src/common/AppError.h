@@ -28,6 +28,8 @@ public:
     bool transient() const noexcept { return m_transient; }
     int status() const noexcept { return m_status; }
     int retryAfterSeconds() const noexcept { return m_retryAfter; }
+    // 404 or 410: the page is not there (a thread that shrank below it).
+    bool pageGone() const noexcept { return m_status == 404 || m_status == 410; }
 
 private:
     bool m_transient;

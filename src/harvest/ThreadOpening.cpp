@@ -28,7 +28,7 @@ PageCount readPageCount(const QString &thread, int walkPage, const Fetch &fetch)
     try {
         page = fetch(ForumPages::pageAddress(thread, walkPage));
     } catch (const HttpError &error) {
-        if ((error.status() != 404 && error.status() != 410) || walkPage == 1)
+        if (!error.pageGone() || walkPage == 1)
             throw;
         page = fetch(ForumPages::pageAddress(thread, 1));
     }

@@ -277,7 +277,7 @@ void ThreadWalk::walkPage()
             text = fetchWithRetry(ForumPages::pageAddress(m_thread, page), std::move(fetchedAhead));
         } catch (const HttpError &error) {
             // A thread that shrank: its last pages are gone.
-            if ((error.status() == 404 || error.status() == 410) && page > 1) {
+            if (error.pageGone() && page > 1) {
                 const QByteArray first = fetchWithRetry(ForumPages::pageAddress(m_thread, 1));
                 if (ForumPages::isArchivePage(first) && moveBackFrom(page, ForumPages::shownPageTotal(first)))
                     continue;
