@@ -28,6 +28,7 @@
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
+#include "store/WalkLock.h"
 #include "store/WalkStore.h"
 
 #include <QAction>
@@ -111,10 +112,7 @@ void TForm1::buildControls()
     Edit2->setEchoMode(QLineEdit::Password);
     Label4 = placeLabel(GroupBox1, "Label4", 8, 82, 33, QStringLiteral("问题:"), simSun13());
     ComboBox2 = place<QComboBox>(GroupBox1, "ComboBox2", 40, 82, 121, 21);
-    ComboBox2->addItems({QStringLiteral("无安全问题"), QStringLiteral("我爸爸的出生地"), QStringLiteral("我妈妈的出生地"),
-                         QStringLiteral("我的小学校名"), QStringLiteral("我的中学校名"), QStringLiteral("我最喜欢的运动"),
-                         QStringLiteral("我最喜欢的歌曲"), QStringLiteral("我最喜欢的电影"),
-                         QStringLiteral("我最喜欢的颜色")});
+    ComboBox2->addItems(ForumPages::securityQuestions());
     Label5 = placeLabel(GroupBox1, "Label5", 8, 106, 33, QStringLiteral("答案:"), simSun13());
     Edit4 = placeEdit(GroupBox1, "Edit4", 40, 106, 121);
     BitBtn1 = placeButton(GroupBox1, "BitBtn1", 40, 130, QStringLiteral("登 录"), true);
@@ -356,6 +354,11 @@ void TForm1::offerContinuation()
     const int choice =
         m_prompts.choose(this, m_title, WalkTexts::continuationQuestion(*saved), WalkTexts::continuationAnswers(), 0);
     if (choice == 1) {
+        if (const std::optional<WalkLock::Holder> other = WalkLock::otherHolder(ADOConnection1, m_walk->threadKey())) {
+            reportError(WalkLock::refusal(m_walk->thread(), *other));
+            m_walk->continueFrom(*saved);
+            return;
+        }
         m_walk->restartThread();
         m_listing.reload();
         m_threadSelector->refresh();
@@ -370,6 +373,21 @@ void TForm1::BitBtn2Click()
     m_threadSelector->showThread(m_walk->threadKey());
     m_walk->setPace(m_settings.pace());
     m_walk->setRetryOnError(m_settings.retryOnError());
+    // One walker of a thread at a time, whichever program: the lock lives in the database beside the replies.
+    // A database that cannot be opened holds no lock either: the walk then reports what is wrong with it.
+    WalkLock lock(ADOConnection1, m_walk->threadKey(), QStringLiteral("Vantorel"));
+    std::optional<WalkLock::Holder> other;
+    try {
+        other = lock.acquire();
+    } catch (const AppError &) {
+    }
+    if (other) {
+        reportError(WalkLock::refusal(m_walk->thread(), *other));
+        return;
+    }
+    QTimer heartbeat;
+    connect(&heartbeat, &QTimer::timeout, this, [&lock] { lock.beat(); });
+    heartbeat.start(1000);
     const auto selector = qScopeGuard([this] { m_threadSelector->refresh(); });
     m_walk->run();
 }
@@ -453,6 +471,10 @@ void TForm1::clearAllReplies()
 {
     if (!m_prompts.confirm(this, QStringLiteral("删除表中全部回复和保存的统计进度？")))
         return;
+    if (const std::optional<WalkLock::Holder> other = WalkLock::anyOtherHolder(ADOConnection1)) {
+        reportError(QStringLiteral("另一个程序正在统计(%1，进程 %2)，现在不能清空。").arg(other->program).arg(other->pid));
+        return;
+    }
     m_walkStore.clearAll();
     // Every thread starts again at page 1 with the labels of a fresh walk.
     m_walk->reset();

@@ -13,6 +13,19 @@ QString noQuestionText()
     return QStringLiteral("无安全问题");
 }
 
+QStringList securityQuestions()
+{
+    return {noQuestionText(),
+            QStringLiteral("我爸爸的出生地"),
+            QStringLiteral("我妈妈的出生地"),
+            QStringLiteral("我的小学校名"),
+            QStringLiteral("我的中学校名"),
+            QStringLiteral("我最喜欢的运动"),
+            QStringLiteral("我最喜欢的歌曲"),
+            QStringLiteral("我最喜欢的电影"),
+            QStringLiteral("我最喜欢的颜色")};
+}
+
 QList<QByteArray> loginForm(const QString &baseAddress, const QString &user, const QString &password,
                             int questionIndex, const QString &questionText, const QString &answer)
 {

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What the forum operations read from and send to the forum's pages; all bytes are GBK.
 namespace ForumPages {
 
 // The security question entry that means "no question".
 QString noQuestionText();
+// The login's security questions, in the forum's order: the first is noQuestionText().
+QStringList securityQuestions();
 
 // The login form's entries, in order; question and answer only when a question is chosen.
 QList<QByteArray> loginForm(const QString &baseAddress, const QString &user, const QString &password,

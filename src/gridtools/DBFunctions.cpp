@@ -1,6 +1,7 @@
 #include "gridtools/DBFunctions.h"
 
 #include "export/ExportTable.h"
+#include "export/HtmlTable.h"
 
 #include "common/AppError.h"
 #include "common/Gbk.h"
@@ -62,18 +63,9 @@ QByteArray hex2(int value)
     return QByteArray::number(value & 0xFF, 16).toUpper().rightJustified(2, '0');
 }
 
-// "&", "<" and ">" as entities, in that order; "-" for an empty text.
 QString escapedText(const QString &text)
 {
-    if (text.isEmpty())
-        return QStringLiteral("-");
-    if (!text.contains(u'&') && !text.contains(u'<') && !text.contains(u'>'))
-        return text;
-    QString result = text;
-    result.replace(u'&', QStringLiteral("&AMP;"));
-    result.replace(u'<', QStringLiteral("&LT;"));
-    result.replace(u'>', QStringLiteral("&GT;"));
-    return result;
+    return HtmlText::escaped(text);
 }
 
 struct FontTags
@@ -82,43 +74,21 @@ struct FontTags
     QString close;
 };
 
-FontTags fontTags(const GridFont &font)
+HtmlFontLook fontLook(const GridFont &font)
 {
-    FontTags tags{QStringLiteral("<FONT FACE=\"") + font.font.family() + QStringLiteral("\" COLOR=\"")
-                      + QString::fromLatin1(ColorToHtml(font.color)) + QStringLiteral("\">"),
-                  QStringLiteral("</FONT>")};
-    const std::pair<bool, QChar> styles[] = {{font.font.bold(), u'B'},
-                                             {font.font.italic(), u'I'},
-                                             {font.font.underline(), u'U'},
-                                             {font.font.strikeOut(), u'S'}};
-    for (const auto &[on, tag] : styles) {
-        if (!on)
-            continue;
-        tags.open += u'<' + tag + u'>';
-        tags.close.prepend(QStringLiteral("</") + tag + u'>');
-    }
-    return tags;
+    return {font.font.family(), ColorToHtml(font.color), font.font.bold(), font.font.italic(), font.font.underline(),
+            font.font.strikeOut()};
 }
 
-// A line break inside a text ends a line of the file there, written as CR LF.
+FontTags fontTags(const GridFont &font)
+{
+    const HtmlFontLook look = fontLook(font);
+    return {look.openTags(), look.closeTags()};
+}
+
 void appendWithLineBreaks(QString &out, const QString &text)
 {
-    if (!text.contains(u'\r') && !text.contains(u'\n')) {
-        out += text;
-        return;
-    }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out += QLatin1String("\r\n");
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            out += QLatin1String("\r\n");
-        } else {
-            out += c;
-        }
-    }
+    HtmlText::appendWithLineBreaks(out, text);
 }
 
 // A cell's text as it goes into the file: escaped, "-" when empty, line breaks as CR LF. Most cells need
@@ -387,51 +357,7 @@ HtmlLook htmlLookOf(const DBGrid &grid)
 bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlLook &look,
                  const std::function<void()> &tick)
 {
-    const QStringList titles = table.titles();
-    const std::vector<CellKind> kinds = table.kinds();
-    const std::vector<int> widths = table.pixelWidths();
-    qint64 total = 0;
-    for (int width : widths)
-        total += width;
-    QString text = QStringLiteral("<TABLE BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color))
-        + QStringLiteral("\" BORDER=1 WIDTH=\"100%\">\r\n");
-    if (!caption.isEmpty()) {
-        text += QLatin1String("<CAPTION>");
-        appendWithLineBreaks(text, escapedText(caption));
-        text += QLatin1String("</CAPTION>\r\n");
-    }
-    const FontTags titleTags = fontTags(look.titleFont);
-    const FontTags cellTags = fontTags(look.gridFont);
-    std::vector<QString> openings;
-    text += QLatin1String("<TR>\r\n");
-    for (qsizetype c = 0; c < titles.size(); ++c) {
-        const int width = size_t(c) < widths.size() ? widths[size_t(c)] : 0;
-        const QString percent = QString::number(total > 0 ? roundHalfToEven(double(width) / double(total) * 100.0) : 0);
-        const QString align = QString::fromLatin1(HtmlAlign.at(kinds[size_t(c)] == CellKind::Number ? 1 : 0));
-        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.fixedColor))
-            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent + QStringLiteral("%\">");
-        appendWithLineBreaks(text, titleTags.open + escapedText(titles[c]) + titleTags.close);
-        text += QLatin1String("</TD>\r\n");
-        openings.push_back(QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(look.color))
-                           + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent
-                           + QStringLiteral("%\">") + cellTags.open);
-    }
-    text += QLatin1String("</TR>\r\n");
-    std::vector<ExportCell> cells;
-    for (qint64 r = 0; r < table.rowCount(); ++r) {
-        if (tick)
-            tick();
-        table.row(r, cells);
-        text += QLatin1String("<TR>\r\n");
-        for (size_t c = 0; c < cells.size(); ++c) {
-            text += openings[c];
-            const QString value = ExportTable::plainText(cells[c], kinds[c]);
-            appendWithLineBreaks(text, value.isEmpty() ? QStringLiteral("-") : escapedText(value));
-            text += cellTags.close + QStringLiteral("</TD>\r\n");
-        }
-        text += QLatin1String("</TR>\r\n");
-    }
-    text += QLatin1String("</TABLE>\r\n");
-    const QByteArray bytes = Gbk::encodeForHtml(text);
-    return out.write(bytes) == bytes.size();
+    const HtmlTableLook pageLook{ColorToHtml(look.color), ColorToHtml(look.fixedColor), fontLook(look.gridFont),
+                                 fontLook(look.titleFont)};
+    return writeHtmlTable(table, out, caption, pageLook, tick);
 }

@@ -7,7 +7,7 @@
 
 namespace ThreadOpening {
 
-void signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log)
+bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log)
 {
     const QList<QByteArray> form = ForumPages::loginForm(login.baseAddress, login.user, login.password, login.question,
                                                          login.questionText, login.answer);
@@ -16,10 +16,12 @@ void signIn(const Login &login, const Fetch &fetch, const Post &post, const Log 
     else
         log(QStringLiteral("请填写完整!"));
     const QByteArray frontPage = fetch(Gbk::encode(login.baseAddress));
-    if (ForumPages::showsSignedInMember(frontPage))
+    const bool signedIn = ForumPages::showsSignedInMember(frontPage);
+    if (signedIn)
         log(login.user + QStringLiteral(" 登录成功!"));
     else
         log(login.user + QStringLiteral("登录失败,请检查!"));
+    return signedIn;
 }
 
 PageCount readPageCount(const QString &thread, int walkPage, const Fetch &fetch)

@@ -24,8 +24,8 @@ struct Login
 };
 
 // Posts the login form (when user and password are filled in), then reads the forum's front page and logs
-// whether it shows the member signed in.
-void signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log);
+// whether it shows the member signed in. True when it does.
+bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log);
 
 struct PageCount
 {

@@ -102,6 +102,7 @@ void ThreadWalk::setPageCount(const QString &caption)
 
 void ThreadWalk::setThread(const QString &thread)
 {
+    dropPrefetch();
     m_thread = thread;
     m_key = ::threadKey(thread);
     m_perPage = 0;
@@ -110,6 +111,7 @@ void ThreadWalk::setThread(const QString &thread)
 
 void ThreadWalk::continueFrom(const SavedWalk &saved)
 {
+    dropPrefetch();
     m_pageNo = saved.start.page;
     m_floorNo = saved.start.floorNo;
     m_pending = saved.start.pending;
@@ -127,6 +129,7 @@ void ThreadWalk::restartThread()
 
 void ThreadWalk::reset()
 {
+    dropPrefetch();
     m_pageNo = 1;
     m_floorNo = -1;
     m_pending = {};
@@ -187,6 +190,14 @@ void ThreadWalk::stop()
     m_collecting.cancel();
     for (const Prefetch &ahead : m_prefetch)
         ahead.cancel.cancel();
+}
+
+void ThreadWalk::offerPage(int page, const QByteArray &text)
+{
+    if (m_running || page != m_pageNo)
+        return;
+    dropPrefetch();
+    m_prefetch.push_back(Prefetch{page, CancelToken(), [text] { return text; }});
 }
 
 void ThreadWalk::prefetch(int page)

@@ -70,6 +70,9 @@ public:
     void restartThread();
     // Page 1, floor -1, nothing pending: as at start-up.
     void reset();
+    // The page the walk is at, fetched just now (for its page count): the next run takes it instead of
+    // fetching it again. Another page, or a page given while the walk runs, is ignored.
+    void offerPage(int page, const QByteArray &text);
 
     void setPace(PagePace pace) { m_pace = pace; }
     void setRetryOnError(bool on) { m_retryOnError = on; }

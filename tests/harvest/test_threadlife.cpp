@@ -3,6 +3,7 @@
 // pages past the end, rows deleted by the grid, restarting and clearing, another thread, a failing write;
 // each history with and without a new program run before every walk. After each, the whole table is compared.
 #include "support/DemoForumProcess.h"
+#include "support/DemoReplies.h"
 #include "support/TempDatabase.h"
 
 #include "common/AppError.h"
@@ -23,42 +24,6 @@
 #include <memory>
 
 namespace {
-
-const QStringList demoUsers{"张三", "李四", "王五", "赵六", "小明", "alice"};
-
-QString demoTime(int floor)
-{
-    return QStringLiteral("2008-05-06 %1:%2:00")
-        .arg(8 + (floor / 60) % 12, 2, 10, QLatin1Char('0'))
-        .arg(floor % 60, 2, 10, QLatin1Char('0'));
-}
-
-// The stored content is the first 50 bytes of the reply's line, trimmed.
-QString storedText(const QString &line)
-{
-    return Gbk::decode(Gbk::encode(line).left(50)).trimmed();
-}
-
-QString label(int floorNo)
-{
-    return ReplySchema::floorLabel(floorNo);
-}
-
-// The row the walk stores for the forum's made-up reply number floor, under a label.
-QString made(int floor, int floorNo)
-{
-    const QString line = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
-    return QStringList{label(floorNo), demoUsers.at(floor % demoUsers.size()), storedText(line), demoTime(floor)}.join(u'|');
-}
-
-// Made-up replies from..to, each under its own floor number as label.
-QStringList madeRange(int from, int to)
-{
-    QStringList rows;
-    for (int floor = from; floor <= to; ++floor)
-        rows << made(floor, floor);
-    return rows;
-}
 
 // A reply posted through the forum's control when its next made-up reply would have been minuteOf.
 QString posted(const QString &user, const QString &text, int minuteOf, int floorNo)

@@ -1,0 +1,92 @@
+#include "cli/CliCommon.h"
+
+#include "common/AppError.h"
+#include "store/ADOConnection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace Cli {
+
+void out(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool errIsTerminal()
+{
+    return isatty(fileno(stderr)) == 1;
+}
+
+void parse(QCommandLineParser &parser, const QStringList &arguments, const QString &summary, int positional)
+{
+    parser.setApplicationDescription(summary);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("这段说明。"));
+    parser.addOption(help);
+    QStringList words = arguments;
+    if (words.size() > 1)
+        words.removeAt(1); // the subcommand, so the parser sees the program and its options
+    if (!parser.parse(words))
+        throw CommandFailed(ExitStatus::Usage, parser.errorText());
+    if (parser.isSet(help)) {
+        out(parser.helpText().replace(QCoreApplication::applicationName() + QStringLiteral(" [options]"),
+                                      QCoreApplication::applicationName() + u' ' + arguments.value(1)
+                                          + QStringLiteral(" [options]")));
+        throw CommandFailed(ExitStatus::Done, QString());
+    }
+    if (parser.positionalArguments().size() != positional)
+        throw CommandFailed(ExitStatus::Usage,
+                            QStringLiteral("需要 %1 个参数，得到 %2 个（--help 看用法）")
+                                .arg(positional)
+                                .arg(parser.positionalArguments().size()));
+}
+
+QString databasePath(const QCommandLineParser &parser)
+{
+    const QString given = parser.value(QStringLiteral("db"));
+    if (!given.isEmpty())
+        return QFileInfo(given).absoluteFilePath();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data.mdb"));
+}
+
+void openDatabase(ADOConnection &connection, const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw CommandFailed(ExitStatus::Database, QStringLiteral("找不到回复数据库 %1").arg(path));
+    connection.setDatabaseFile(path);
+    try {
+        connection.open();
+    } catch (const AppError &error) {
+        throw CommandFailed(ExitStatus::Database, path + QStringLiteral(": ") + error.message());
+    }
+}
+
+QString readSecret(const QString &path, const QString &what)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                    : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("无法读取%1文件 %2: %3").arg(what, path, file.errorString()));
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace Cli

@@ -1,0 +1,262 @@
+#include "cli/WalkCommand.h"
+
+#include "cli/CliCommon.h"
+#include "common/AppError.h"
+#include "common/Gbk.h"
+#include "forum/ForumPages.h"
+#include "forum/HttpClient.h"
+#include "harvest/ForumAccess.h"
+#include "harvest/ThreadOpening.h"
+#include "harvest/ThreadWalk.h"
+#include "harvest/WalkHost.h"
+#include "harvest/WalkTexts.h"
+#include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "store/ReplySql.h"
+#include "store/WalkLock.h"
+#include "store/WalkStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+// Set by SIGINT or SIGTERM; the walk looks at it between pages and while it waits.
+std::atomic<bool> stopAsked{false};
+
+extern "C" void askStop(int signal)
+{
+    stopAsked.store(true);
+    // A second Ctrl+C ends the program at once.
+    std::signal(signal, SIG_DFL);
+}
+
+// What the walk shows: on a terminal one progress line, rewritten; otherwise its log lines, one by one.
+class TerminalHost : public WalkHost
+{
+public:
+    explicit TerminalHost(bool quiet) : m_terminal(Cli::errIsTerminal()), m_quiet(quiet) {}
+
+    void showPageCount(const QString &) override {}
+    void log(const QString &line) override
+    {
+        if (m_quiet || (m_terminal && line.startsWith(QStringLiteral("正在统计第"))))
+            return;
+        endProgressLine();
+        Cli::err(line + u'\n');
+    }
+    void showPending(const PendingBytes &) override {}
+
+    void showProgress(const WalkProgress &progress, bool force)
+    {
+        if (!m_terminal || m_quiet)
+            return;
+        if (!force && m_shown.isValid() && m_shown.elapsed() < 100)
+            return;
+        m_shown.start();
+        const QString pages = progress.total > 0 ? QStringLiteral("第 %1 / %2 页").arg(progress.page).arg(progress.total)
+                                                 : QStringLiteral("第 %1 页").arg(progress.page);
+        Cli::err(QStringLiteral("\r\x1b[K") + pages + QStringLiteral("  ") + WalkTexts::progress(progress));
+        m_lineOpen = true;
+    }
+    void endProgressLine()
+    {
+        if (m_lineOpen)
+            Cli::err(QStringLiteral("\n"));
+        m_lineOpen = false;
+    }
+
+private:
+    bool m_terminal;
+    bool m_quiet;
+    bool m_lineOpen = false;
+    QElapsedTimer m_shown;
+};
+
+PagePace paceOf(const QString &text)
+{
+    if (text == QLatin1String("none"))
+        return PagePace::None;
+    if (text == QLatin1String("1"))
+        return PagePace::OneSecond;
+    if (text == QLatin1String("3"))
+        return PagePace::ThreeSeconds;
+    if (text == QLatin1String("random"))
+        return PagePace::RandomTwoToFive;
+    throw CommandFailed(ExitStatus::Usage, QStringLiteral("--pace 只能是 none、1、3 或 random"));
+}
+
+void printSummary(const WalkProgress &summary, const QString &state)
+{
+    Cli::out(QStringLiteral("status %1\npages %2\nstored %3\nrecognised %4\nedited %5\nempty_pages %6\nseconds %7\n")
+                 .arg(state)
+                 .arg(summary.pagesWalked)
+                 .arg(summary.stored)
+                 .arg(summary.skipped)
+                 .arg(summary.edited)
+                 .arg(summary.emptyPages)
+                 .arg(double(summary.elapsedMs) / 1000.0, 0, 'f', 3));
+}
+
+} // namespace
+
+int runWalkCommand(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("THREAD-ADDRESS"), QStringLiteral("帖子的存档页地址，如 http://bbs.example.com/read/123.html"));
+    const QCommandLineOption forum(QStringLiteral("forum"), QStringLiteral("论坛地址，登录时用。"), QStringLiteral("BASE"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("登录的用户名。"), QStringLiteral("NAME"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("密码所在的文件（第一行）；- 为标准输入。密码从不写在命令行上。"),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption question(QStringLiteral("question"), QStringLiteral("安全提问的序号（1-8，见窗口里的问题列表）。"), QStringLiteral("N"));
+    const QCommandLineOption answerFile(QStringLiteral("answer-file"), QStringLiteral("安全提问的答案所在的文件。"),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption restart(QStringLiteral("restart"), QStringLiteral("重新统计：删去这个帖子已存的回复，从第 1 页开始。"));
+    const QCommandLineOption pace(QStringLiteral("pace"), QStringLiteral("每页之间的间隔：none（默认）、1、3 或 random（2-5 秒）。"),
+                                  QStringLiteral("PACE"), QStringLiteral("none"));
+    const QCommandLineOption retries(QStringLiteral("retries"), QStringLiteral("出错的页过一会儿再试（最多 3 次）。"));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("不显示进度，只在结束时输出摘要。"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("回复数据库（默认程序旁边的 data.mdb）。"), QStringLiteral("PATH"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("不可用：请用 --password-file。"),
+                                      QStringLiteral("PASSWORD"));
+    parser.addOptions({forum, user, passwordFile, question, answerFile, restart, pace, retries, quiet, db, password});
+    Cli::parse(parser, arguments,
+               QStringLiteral("统计一个帖子：登录（如需要）、读取页数、接着上次的进度（或 --restart 重新统计）走到最后一页。"), 1);
+    if (parser.isSet(password))
+        throw CommandFailed(ExitStatus::Usage,
+                            QStringLiteral("密码不能写在命令行上（别的用户看得到）：请用 --password-file FILE，或 --password-file - 从标准输入读。"));
+    if (parser.isSet(user) != parser.isSet(passwordFile) || (parser.isSet(user) && !parser.isSet(forum)))
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("登录需要 --forum、--user 和 --password-file 三项"));
+    if (parser.isSet(question) != parser.isSet(answerFile))
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("安全提问需要 --question 和 --answer-file 两项"));
+    const PagePace walkPace = paceOf(parser.value(pace));
+    bool questionOk = true;
+    const int questionNo = parser.isSet(question) ? parser.value(question).toInt(&questionOk) : 0;
+    if (!questionOk || questionNo < 0 || questionNo >= ForumPages::securityQuestions().size())
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("--question 是 1 到 %1 的序号").arg(ForumPages::securityQuestions().size() - 1));
+    const QString thread = ForumPages::withoutHtmlSuffix(parser.positionalArguments().at(0).trimmed());
+    if (Gbk::isBlank(thread))
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("帖子地址是空的"));
+
+    ADOConnection connection(QStringLiteral("ADOConnection1"));
+    Cli::openDatabase(connection, Cli::databasePath(parser));
+    WalkLock lock(connection, threadKey(thread), QStringLiteral("vantorel-cli"));
+    try {
+        if (const std::optional<WalkLock::Holder> other = lock.acquire())
+            throw CommandFailed(ExitStatus::ThreadBusy, WalkLock::refusal(thread, *other));
+    } catch (const AppError &error) {
+        throw CommandFailed(ExitStatus::Database, error.message());
+    }
+
+    std::signal(SIGINT, askStop);
+    std::signal(SIGTERM, askStop);
+
+    HttpClient http;
+    ForumAccess forumAccess(http);
+    TerminalHost host(parser.isSet(quiet));
+    ADODataSet replies(QStringLiteral("ADOQuery1"), &connection);
+    WalkStore store(connection);
+    ThreadWalk walk(host, forumAccess, replies, store);
+    walk.setPace(walkPace);
+    walk.setRetryOnError(parser.isSet(retries));
+    const auto stopped = [] {
+        return stopAsked.load();
+    };
+
+    try {
+        // The walk adds rows through the data set; no row needs to be read into it.
+        const ReplySql::Query none = ReplySql::allReplies({QStringLiteral("0"), {}});
+        replies.setSql(none.sql, none.parameters);
+        replies.open();
+
+        if (parser.isSet(user)) {
+            const ThreadOpening::Login login{parser.value(forum),
+                                             parser.value(user),
+                                             Cli::readSecret(parser.value(passwordFile), QStringLiteral("密码")),
+                                             questionNo,
+                                             ForumPages::securityQuestions().value(questionNo),
+                                             questionNo > 0 ? Cli::readSecret(parser.value(answerFile), QStringLiteral("答案"))
+                                                            : QString()};
+            const bool signedIn = ThreadOpening::signIn(
+                login, [&](const QByteArray &address) { return forumAccess.get(address); },
+                [&](const QByteArray &address, const QList<QByteArray> &form) { return forumAccess.post(address, form); },
+                [&](const QString &line) { host.log(line); });
+            if (!signedIn)
+                throw CommandFailed(ExitStatus::LoginFailed, login.user + QStringLiteral(" 登录失败：论坛首页没有显示已登录"));
+        }
+
+        walk.setThread(thread);
+        if (parser.isSet(restart)) {
+            walk.restartThread();
+        } else if (const std::optional<SavedWalk> saved = walk.progressToOffer()) {
+            walk.continueFrom(*saved);
+            host.log(QStringLiteral("接着上次的进度：从第%1页开始，已存 %2 条").arg(saved->start.page).arg(saved->rowsPresent));
+        }
+        // The page count is read from the page the walk goes on at, which the walk then takes as it is.
+        QByteArray countPage;
+        const ThreadOpening::PageCount count =
+            ThreadOpening::readPageCount(thread, walk.pageNo(), [&](const QByteArray &address) {
+                countPage = forumAccess.get(address);
+                return countPage;
+            });
+        // The opening poster is the first name on page 1 only.
+        const QStringList countLines = ThreadOpening::pageCountLines(count);
+        for (qsizetype i = 0; i < countLines.size(); ++i) {
+            if (i == 0 || walk.pageNo() == 1)
+                host.log(countLines[i]);
+        }
+        if (!count.archivePage)
+            throw CommandFailed(ExitStatus::NotArchivePage, ThreadOpening::pageCountLines(count).value(0));
+        walk.setPageCount(count.caption);
+        walk.offerPage(walk.pageNo(), countPage);
+
+        if (stopped()) {
+            host.log(QStringLiteral("统计已停止(第%1页)").arg(walk.pageNo()));
+            printSummary(WalkProgress{}, QStringLiteral("stopped"));
+            return int(ExitStatus::Stopped);
+        }
+        QObject::connect(&walk, &ThreadWalk::progressChanged, [&](const WalkProgress &progress) {
+            lock.beat();
+            host.showProgress(progress, false);
+            if (stopped())
+                walk.stop();
+        });
+        // While the walk waits (a slow forum, a pace, a retry) the event loop runs: a stop is heard there too.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            lock.beat();
+            if (stopped())
+                walk.stop();
+        });
+        watch.start(50);
+        WalkProgress summary;
+        QObject::connect(&walk, &ThreadWalk::finished, [&](const WalkProgress &progress) { summary = progress; });
+        try {
+            walk.run();
+        } catch (...) {
+            host.showProgress(summary, true);
+            host.endProgressLine();
+            printSummary(summary, QStringLiteral("failed"));
+            throw;
+        }
+        host.showProgress(summary, true);
+        host.endProgressLine();
+        const bool wasStopped = stopped();
+        printSummary(summary, wasStopped ? QStringLiteral("stopped") : QStringLiteral("done"));
+        return int(wasStopped ? ExitStatus::Stopped : ExitStatus::Done);
+    } catch (const NotAnArchivePage &error) {
+        throw CommandFailed(ExitStatus::NotArchivePage, error.message());
+    } catch (const HttpError &error) {
+        throw CommandFailed(ExitStatus::Network, error.message());
+    } catch (const OperationCancelled &) {
+        throw CommandFailed(ExitStatus::Stopped, QStringLiteral("已停止"));
+    } catch (const AppError &error) {
+        throw CommandFailed(ExitStatus::Database, error.message());
+    }
+}

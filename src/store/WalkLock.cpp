@@ -1,0 +1,222 @@
+#include "store/WalkLock.h"
+
+#include "common/AppError.h"
+#include "store/ADOConnection.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSysInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <memory>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+struct StatementCloser
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+[[noreturn]] void fail(sqlite3 *db)
+{
+    throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+Statement prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        fail(db);
+    }
+    return Statement(raw);
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(db);
+}
+
+void bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString textAt(sqlite3_stmt *statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+const char *const createTable = "CREATE TABLE IF NOT EXISTS vantorel_walk_lock (thread TEXT PRIMARY KEY, "
+                                "pid INTEGER NOT NULL, host TEXT NOT NULL, program TEXT NOT NULL, "
+                                "heartbeat INTEGER NOT NULL)";
+
+sqlite3 *databaseOf(ADOConnection &connection)
+{
+    connection.open();
+    return connection.handle();
+}
+
+bool tableExists(sqlite3 *db)
+{
+    const Statement query =
+        prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vantorel_walk_lock'");
+    return sqlite3_step(query.get()) == SQLITE_ROW;
+}
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QString thisHost()
+{
+    return QSysInfo::machineHostName();
+}
+
+bool isThisProcess(const WalkLock::Holder &holder)
+{
+    return holder.pid == qint64(getpid()) && holder.host == thisHost();
+}
+
+// A holder still walking: its heartbeat is fresh and, on this machine, its process is there.
+bool alive(const WalkLock::Holder &holder)
+{
+    const qint64 age = nowSeconds() - holder.heartbeat.toSecsSinceEpoch();
+    if (age > WalkLock::staleAfterSeconds)
+        return false;
+    if (holder.host == thisHost() && holder.pid > 0 && kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH)
+        return false;
+    return true;
+}
+
+WalkLock::Holder holderAt(sqlite3_stmt *row)
+{
+    return {sqlite3_column_int64(row, 0), textAt(row, 1), textAt(row, 2),
+            QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(row, 3), Qt::UTC)};
+}
+
+std::optional<WalkLock::Holder> liveOtherHolder(sqlite3 *db, const QString *thread)
+{
+    if (!tableExists(db))
+        return std::nullopt;
+    const Statement query = prepare(db, thread ? "SELECT pid, host, program, heartbeat FROM vantorel_walk_lock "
+                                                 "WHERE thread = ?"
+                                               : "SELECT pid, host, program, heartbeat FROM vantorel_walk_lock");
+    if (thread)
+        bindText(query.get(), 1, *thread);
+    int status;
+    while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+        const WalkLock::Holder holder = holderAt(query.get());
+        if (!isThisProcess(holder) && alive(holder))
+            return holder;
+    }
+    if (status != SQLITE_DONE)
+        fail(db);
+    return std::nullopt;
+}
+
+} // namespace
+
+WalkLock::WalkLock(ADOConnection &connection, QString thread, QString program)
+    : m_connection(connection), m_thread(std::move(thread)), m_program(std::move(program))
+{
+}
+
+WalkLock::~WalkLock()
+{
+    try {
+        release();
+    } catch (...) {
+        // The heartbeat runs out on its own.
+    }
+}
+
+std::optional<WalkLock::Holder> WalkLock::acquire()
+{
+    sqlite3 *db = databaseOf(m_connection);
+    exec(db, createTable);
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        if (const std::optional<Holder> other = liveOtherHolder(db, &m_thread)) {
+            exec(db, "ROLLBACK");
+            return other;
+        }
+        const Statement take = prepare(db, "INSERT OR REPLACE INTO vantorel_walk_lock (thread, pid, host, program, "
+                                           "heartbeat) VALUES (?, ?, ?, ?, ?)");
+        bindText(take.get(), 1, m_thread);
+        sqlite3_bind_int64(take.get(), 2, qint64(getpid()));
+        bindText(take.get(), 3, thisHost());
+        bindText(take.get(), 4, m_program);
+        sqlite3_bind_int64(take.get(), 5, nowSeconds());
+        if (sqlite3_step(take.get()) != SQLITE_DONE)
+            fail(db);
+        exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_held = true;
+    m_lastBeatMs = QDateTime::currentMSecsSinceEpoch();
+    return std::nullopt;
+}
+
+void WalkLock::beat()
+{
+    if (!m_held || !m_connection.connected())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastBeatMs < heartbeatSeconds * 1000)
+        return;
+    sqlite3 *db = m_connection.handle();
+    if (!sqlite3_get_autocommit(db))
+        return;
+    const Statement touch =
+        prepare(db, "UPDATE vantorel_walk_lock SET heartbeat = ? WHERE thread = ? AND pid = ? AND host = ?");
+    sqlite3_bind_int64(touch.get(), 1, nowSeconds());
+    bindText(touch.get(), 2, m_thread);
+    sqlite3_bind_int64(touch.get(), 3, qint64(getpid()));
+    bindText(touch.get(), 4, thisHost());
+    if (sqlite3_step(touch.get()) == SQLITE_DONE)
+        m_lastBeatMs = now;
+}
+
+void WalkLock::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement drop = prepare(db, "DELETE FROM vantorel_walk_lock WHERE thread = ? AND pid = ? AND host = ?");
+    bindText(drop.get(), 1, m_thread);
+    sqlite3_bind_int64(drop.get(), 2, qint64(getpid()));
+    bindText(drop.get(), 3, thisHost());
+    if (sqlite3_step(drop.get()) != SQLITE_DONE)
+        fail(db);
+}
+
+std::optional<WalkLock::Holder> WalkLock::otherHolder(ADOConnection &connection, const QString &thread)
+{
+    return liveOtherHolder(databaseOf(connection), &thread);
+}
+
+std::optional<WalkLock::Holder> WalkLock::anyOtherHolder(ADOConnection &connection)
+{
+    return liveOtherHolder(databaseOf(connection), nullptr);
+}
+
+QString WalkLock::refusal(const QString &thread, const Holder &holder)
+{
+    return QStringLiteral("%1 正由另一个程序统计(%2，进程 %3，主机 %4)，请等它结束后再试。")
+        .arg(thread, holder.program)
+        .arg(holder.pid)
+        .arg(holder.host);
+}

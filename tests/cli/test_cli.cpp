@@ -1,0 +1,314 @@
+// vantorel-cli run as a process against the demo forum on 127.0.0.1, over a real database file: walks,
+// continuing, stopping with SIGINT, exit statuses, the password kept off the command line, the lock that keeps
+// two walkers off one thread (and lets a killed one's thread go), exports and statistics. Every walk's result
+// is compared as the whole table.
+#include "support/DemoForumProcess.h"
+#include "support/DemoReplies.h"
+#include "support/TempDatabase.h"
+
+#include "forum/HttpClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QUrl>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray outBytes;
+};
+
+// The summary a walk prints, as "key value" lines.
+QString summaryValue(const Outcome &outcome, const QString &key)
+{
+    for (const QString &line : outcome.out.split(u'\n')) {
+        if (line.startsWith(key + u' '))
+            return line.mid(key.size() + 1);
+    }
+    return QStringLiteral("(none)");
+}
+
+class CliProcess
+{
+public:
+    explicit CliProcess(const QStringList &arguments)
+    {
+        m_process.setProgram(QStringLiteral(VANTOREL_CLI_PROGRAM));
+        m_process.setArguments(arguments);
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    ~CliProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    void feed(const QByteArray &input)
+    {
+        m_process.write(input);
+        m_process.closeWriteChannel();
+    }
+    // Waits until standard error holds text (the process keeps running).
+    bool waitForError(const QString &text)
+    {
+        for (int i = 0; i < 400 && !m_err.contains(text); ++i) {
+            m_process.waitForReadyRead(50);
+            m_err += QString::fromUtf8(m_process.readAllStandardError());
+        }
+        return m_err.contains(text);
+    }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    Outcome finish()
+    {
+        if (!m_process.waitForFinished(60000))
+            return {};
+        m_err += QString::fromUtf8(m_process.readAllStandardError());
+        const QByteArray out = m_process.readAllStandardOutput();
+        return {m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1, QString::fromUtf8(out),
+                m_err, out};
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QString m_err;
+};
+
+Outcome runCli(const QStringList &arguments, const QByteArray &input = {})
+{
+    CliProcess cli(arguments);
+    cli.feed(input);
+    return cli.finish();
+}
+
+int forumStat(const DemoForumProcess &forum, const QByteArray &name)
+{
+    HttpClient http;
+    for (const QByteArray &line : http.get((forum.base() + QStringLiteral("stats")).toUtf8()).split('\n')) {
+        if (line.startsWith(name + ' '))
+            return line.mid(name.size() + 1).toInt();
+    }
+    return -1;
+}
+
+void control(const DemoForumProcess &forum, const QString &what)
+{
+    HttpClient http;
+    http.get((forum.base() + QStringLiteral("admin/") + what).toUtf8());
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+    QStringList walkArguments(const TempDatabase &db, const DemoForumProcess &forum, const QStringList &more = {})
+    {
+        return QStringList{"walk", forum.threadAddress(), "--db", db.path()} + more;
+    }
+
+    // A thread's rows as the command line exports them, read back with Python's csv module.
+    static QStringList exportedRows(const TempDatabase &db, const QString &thread)
+    {
+        const QString file = db.folder() + "/thread.csv";
+        if (runCli({"export", file, "--thread", thread, "--db", db.path()}).exitCode != 0)
+            return {"(export failed)"};
+        QProcess reader;
+        reader.start("/usr/bin/python3", {QStringLiteral(EXPORT_READERS_DIR "/read_csv.py"), file});
+        reader.waitForFinished(60000);
+        QStringList rows;
+        const QJsonArray csvRows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+        for (qsizetype r = 1; r < csvRows.size(); ++r) {
+            QStringList cells;
+            for (const QJsonValue &cell : csvRows[r].toArray())
+                cells << cell.toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+private slots:
+    void aWalkThenGrowthContinuesWithOneRequest()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "47"});
+        QVERIFY(forum.running());
+        const Outcome first = runCli(walkArguments(db, forum));
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(db.rows(), madeRange(0, 46));
+        QCOMPARE(summaryValue(first, "status"), QStringLiteral("done"));
+        QCOMPARE(summaryValue(first, "pages"), QStringLiteral("5"));
+        QCOMPARE(summaryValue(first, "stored"), QStringLiteral("47"));
+        // Not a terminal: plain lines, messages on standard error only.
+        QVERIFY(first.err.contains("正在统计第5页\n统计已结束!!"));
+        QVERIFY(!first.out.contains("统计"));
+
+        control(forum, "grow?n=3");
+        const int pagesBefore = forumStat(forum, "pages");
+        const Outcome second = runCli(walkArguments(db, forum));
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(forumStat(forum, "pages") - pagesBefore, 1); // the page count is read from the page walked
+        QCOMPARE(db.rows(), madeRange(0, 49));
+        QCOMPARE(summaryValue(second, "stored"), QStringLiteral("3"));
+        QCOMPARE(summaryValue(second, "recognised"), QStringLiteral("7"));
+
+        // --restart is the window's 重新统计: the thread's rows go, the walk begins at page 1.
+        control(forum, "edit?floor=3&text=" + QUrl::toPercentEncoding("改过"));
+        const Outcome again = runCli(walkArguments(db, forum, {"--restart"}));
+        QCOMPARE(again.exitCode, 0);
+        QStringList expected = madeRange(0, 49);
+        expected[3] = QStringList{label(3), demoUsers.at(3), "改过", demoTime(3)}.join(u'|');
+        QCOMPARE(db.rows(), expected);
+    }
+
+    void ctrlCStopsAfterTheReplyThenTheWalkGoesOn()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--pages", "30", "--delay-ms", "20"});
+        CliProcess walking(walkArguments(db, forum));
+        QVERIFY(walking.waitForError("正在统计第4页"));
+        walking.signal(SIGINT);
+        const Outcome stopped = walking.finish();
+        QCOMPARE(stopped.exitCode, 6);
+        QCOMPARE(summaryValue(stopped, "status"), QStringLiteral("stopped"));
+        QVERIFY(stopped.err.contains("统计已停止(第"));
+        const int kept = db.rows().size();
+        QVERIFY(kept >= 30 && kept < 300);
+        QCOMPARE(db.rows(), madeRange(0, kept - 1));
+
+        const Outcome resumed = runCli(walkArguments(db, forum));
+        QCOMPARE(resumed.exitCode, 0);
+        QCOMPARE(db.rows(), madeRange(0, 299));
+    }
+
+    void exitStatusesSayWhatWentWrong_data()
+    {
+        QTest::addColumn<QStringList>("forumArguments");
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rowsKept");
+        QTest::newRow("usage: no address") << QStringList{} << QStringList{"(no address)"} << 2 << "需要 1 个参数" << 0;
+        QTest::newRow("usage: unknown pace") << QStringList{} << QStringList{"--pace", "2"} << 2 << "--pace" << 0;
+        QTest::newRow("login failed") << QStringList{} << QStringList{"--user", "demo", "--password-file", "(wrong)"} << 3
+                                      << "demo 登录失败" << 0;
+        QTest::newRow("server error") << QStringList{"--fail-page", "2", "--fail-count", "9"} << QStringList{} << 4
+                                      << "500" << 10;
+        QTest::newRow("soft-blocked page")
+            << QStringList{"--block-after", "2"} << QStringList{} << 5
+            << "第3页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除" << 20;
+        QTest::newRow("no database") << QStringList{} << QStringList{"--db", "/nonexistent/data.mdb"} << 7
+                                     << "找不到回复数据库 /nonexistent/data.mdb" << 0;
+    }
+    void exitStatusesSayWhatWentWrong()
+    {
+        QFETCH(QStringList, forumArguments);
+        QFETCH(QStringList, more);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(int, rowsKept);
+        TempDatabase db;
+        DemoForumProcess forum(forumArguments);
+        QStringList arguments = walkArguments(db, forum);
+        if (more.value(0) == "(no address)") {
+            arguments.removeAt(1);
+        } else if (more.contains("(wrong)")) {
+            QFile secret(db.folder() + "/password");
+            QVERIFY(secret.open(QIODevice::WriteOnly));
+            secret.write("not-demo\n");
+            secret.close();
+            more.replace(more.indexOf("(wrong)"), secret.fileName());
+            arguments += QStringList{"--forum", forum.base()} + more;
+        } else {
+            arguments += more;
+        }
+        const Outcome outcome = runCli(arguments);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+        QCOMPARE(db.rows(), madeRange(0, rowsKept - 1));
+    }
+
+    void thePasswordNeverGoesOnTheCommandLine()
+    {
+        TempDatabase db;
+        DemoForumProcess forum;
+        const QStringList login{"--forum", forum.base(), "--user", "demo"};
+        // Refused before anything happens.
+        const Outcome refused = runCli(walkArguments(db, forum, login + QStringList{"--password", "demo"}));
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY(refused.err.contains("--password-file"));
+        QCOMPARE(forumStat(forum, "pages"), 0);
+        // From standard input.
+        const Outcome signedIn = runCli(walkArguments(db, forum, login + QStringList{"--password-file", "-"}), "demo\n");
+        QCOMPARE(signedIn.exitCode, 0);
+        QVERIFY(signedIn.err.contains("demo 登录成功!"));
+        QCOMPARE(db.rows(), madeRange(0, 29));
+    }
+
+    void aThreadIsWalkedByOneProcessAtATime()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--pages", "40", "--delay-ms", "50"});
+        CliProcess first(walkArguments(db, forum));
+        QVERIFY(first.waitForError("正在统计第3页"));
+
+        const Outcome refused = runCli(walkArguments(db, forum));
+        QCOMPARE(refused.exitCode, 8);
+        QVERIFY2(refused.err.contains(QStringLiteral("正由另一个程序统计(vantorel-cli，进程 %1").arg(first.pid())),
+                 qPrintable(refused.err));
+        // The address spelt another way is the same thread.
+        QCOMPARE(runCli({"walk", forum.threadAddress().replace("http://", "HTTP://"), "--db", db.path()}).exitCode, 8);
+        // Reading goes on, and so do other threads.
+        QCOMPARE(runCli({"rank", "--db", db.path()}).exitCode, 0);
+        const Outcome other = runCli({"walk", forum.base() + "read/2.html", "--db", db.path()});
+        QCOMPARE(other.exitCode, 0);
+        QCOMPARE(summaryValue(other, "stored"), QStringLiteral("10"));
+
+        // A walker killed outright holds nothing: the next walk goes on, nothing lost or twice.
+        first.signal(SIGKILL);
+        first.finish();
+        const Outcome resumed = runCli(walkArguments(db, forum));
+        QCOMPARE(resumed.exitCode, 0);
+        QCOMPARE(exportedRows(db, forum.threadAddress()), madeRange(0, 399));
+        QCOMPARE(exportedRows(db, forum.base() + "read/2.html"), madeRange(0, 9));
+        QCOMPARE(db.rows().size(), 410);
+    }
+
+    void statisticsPrintTablesOrCsv()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "13"});
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+        const Outcome floors = runCli({"floors", "0, 7, 20", "--db", db.path(), "--csv"});
+        QCOMPARE(floors.exitCode, 0);
+        QVERIFY(floors.outBytes.startsWith("\xEF\xBB\xBF")); // the byte-order mark spreadsheets look for
+        QCOMPARE(floors.out,
+                 QString("楼层,用户名,回复内容,回复日期\r\n楼主,张三,")
+                     + made(0, 0).section(u'|', 2, 2) + ",2008-05-06 08:00:00\r\n7楼,李四,"
+                     + made(7, 7).section(u'|', 2, 2) + ",2008-05-06 08:07:00\r\n20楼,无此楼层,,\r\n");
+        QCOMPARE(floors.err, QStringLiteral("全部 13 条回复\n"));
+        const Outcome unreadable = runCli({"floors", "7-", "--db", db.path()});
+        QCOMPARE(unreadable.exitCode, 2);
+        const Outcome rank = runCli({"rank", "--without-opening-post", "--search", "用户名=张", "--db", db.path()});
+        QCOMPARE(rank.exitCode, 0);
+        QCOMPARE(rank.out.split(u'\n').value(1).simplified(), QStringLiteral("1 张三 2 6 12 2008-05-06 08:06:00 2008-05-06 08:12:00"));
+        QVERIFY(rank.out.contains("用户名包含“张”"));
+        QCOMPARE(runCli({"draw", "--seed", "x", "-k", "2", "--db", db.path()}).exitCode, 2);
+        QCOMPARE(runCli({"frobnicate"}).exitCode, 2);
+        const Outcome help = runCli({"walk", "--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("--password-file"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
