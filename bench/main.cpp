@@ -469,6 +469,30 @@ double pythonPeerSeconds()
     return peer.readAllStandardOutput().trimmed().toDouble();
 }
 
+// The command line's walk over the same 200 pages: the seconds its summary gives (the walk, as the script's);
+// 0 when it failed.
+double commandLineSeconds()
+{
+    DemoForum forum(0);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("data.mdb"));
+    createReplyTable(db);
+    QProcess cli;
+    cli.start(QStringLiteral(VANTOREL_CLI_PROGRAM), {QStringLiteral("walk"), QStringLiteral("-q"), forum.threadAddress(),
+                                                     QStringLiteral("--db"), db});
+    if (!cli.waitForFinished(120000) || cli.exitCode() != 0) {
+        progress(QStringLiteral("(the command line failed: ") + QString::fromUtf8(cli.readAllStandardError()) + u')');
+        return 0;
+    }
+    for (const QByteArray &line : cli.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("stored ") && line.mid(7).toInt() != 6000)
+            return 0;
+        if (line.startsWith("seconds "))
+            return line.mid(8).toDouble();
+    }
+    return 0;
+}
+
 struct ContinuationRun
 {
     int pageGets = 0;
@@ -561,6 +585,26 @@ void benchHarvest()
                              + QStringLiteral(" pages/s"),
                          number(ratio) + QStringLiteral(" x"), QStringLiteral(">= 1.3 x"),
                          ratio >= 1.3 ? QStringLiteral("yes") : QStringLiteral("no")});
+    }
+
+    // The command line, no window at all, run by run against the script.
+    progress(QStringLiteral("command-line harvest against the Python peer"));
+    std::vector<double> cliRatios, cliPages;
+    for (int run = 0; run < 3; ++run) {
+        const double ours = commandLineSeconds();
+        const double peerSeconds = pythonPeerSeconds();
+        if (ours <= 0 || peerSeconds <= 0)
+            break;
+        cliPages.push_back(200 / ours);
+        cliRatios.push_back(peerSeconds / ours);
+    }
+    if (!cliRatios.empty()) {
+        const double ratio = median(cliRatios);
+        table.push_back({QStringLiteral("Harvest by vantorel-cli, no delay, against the Python script"),
+                         number(median(cliPages), 0) + QStringLiteral(" pages/s, ") + number(ratio)
+                             + QStringLiteral(" x the script's pages/s"),
+                         QStringLiteral("the same script, same run"), number(ratio) + QStringLiteral(" x"),
+                         QStringLiteral(">= 2 x"), ratio >= 2 ? QStringLiteral("yes") : QStringLiteral("no")});
     }
 
     progress(QStringLiteral("continuation of a finished walk in a new run"));

@@ -304,6 +304,51 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    void theCommandLineExportsWhatTheWindowExports()
+    {
+        search(0, "楼");
+        clickTitle(1);
+        clickTitle(1);
+        const QString folder = w->db.folder();
+        w->prompts.saveAnswers.push_back(folder + "/window.csv");
+        exportAction("ExportCsvAction")->trigger();
+        w->prompts.saveAnswers.push_back(folder + "/window.xlsx");
+        exportAction("ExportXlsxAction")->trigger();
+        exportTo(folder + "/window.htm");
+        for (const char *suffix : {"csv", "xlsx", "htm"}) {
+            QProcess cli;
+            cli.start(QStringLiteral(VANTOREL_CLI_PROGRAM),
+                      {"export", folder + "/cli." + suffix, "--search", "楼层=楼", "--sort", "用户名:desc", "--db",
+                       w->db.path()});
+            QVERIFY(cli.waitForFinished(60000));
+            QCOMPARE(cli.exitCode(), 0);
+        }
+        const QJsonDocument windowCsv = readBack("read_csv.py", folder + "/window.csv");
+        QCOMPARE(windowCsv.array().size(), 7);
+        QCOMPARE(readBack("read_csv.py", folder + "/cli.csv"), windowCsv);
+        const QJsonDocument windowBook = readBack("read_xlsx.py", folder + "/window.xlsx");
+        QCOMPARE(windowBook["rows"].toArray().size(), 7);
+        QCOMPARE(readBack("read_xlsx.py", folder + "/cli.xlsx"), windowBook);
+        const QJsonDocument windowPage = readBack("read_html.py", folder + "/window.htm");
+        QCOMPARE(windowPage["caption"].toString(), QStringLiteral("统计楼层包含楼的结果"));
+        QCOMPARE(windowPage["rows"].toArray().size(), 7);
+        // The window's page shows the grid as it looks (the sort mark, dates in the screen's form); the command
+        // line's page writes dates as the other exports do.
+        const QJsonDocument cliPage = readBack("read_html.py", folder + "/cli.htm");
+        QCOMPARE(cliPage["caption"], windowPage["caption"]);
+        const QJsonArray windowRows = windowPage["rows"].toArray(), cliRows = cliPage["rows"].toArray();
+        QCOMPARE(cliRows.size(), windowRows.size());
+        for (qsizetype r = 0; r < cliRows.size(); ++r) {
+            QStringList cliCells, windowCells;
+            for (int c = 0; c < 4; ++c) {
+                cliCells << cliRows[r].toArray()[c].toString();
+                windowCells << (c == 3 && r > 0 ? windowCsv.array()[r].toArray()[c].toString()
+                                                : windowRows[r].toArray()[c].toString().remove(u'▼'));
+            }
+            QCOMPARE(cliCells, windowCells);
+        }
+    }
+
     void aSpreadsheetExportThatCannotBeWrittenIsLogged()
     {
         const QString missing = w->db.folder() + "/no/such/folder/回复.csv";

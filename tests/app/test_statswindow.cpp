@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 
@@ -149,6 +150,44 @@ private slots:
         QVERIFY(html.contains(QStringLiteral(">张三丰</FONT></TD>")));
         QVERIFY(html.contains(QStringLiteral(">名次</FONT></TD>")));
         QCOMPARE(stats->findChild<QLabel *>("StatsMessage")->text(), QStringLiteral("导出成功: ") + path);
+    }
+
+    void theCommandLineDrawsWhatTheWindowDraws_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("kindOption");
+        QTest::newRow("user names") << 0 << QString();
+        QTest::newRow("floors") << 1 << QStringLiteral("--floors");
+    }
+    void theCommandLineDrawsWhatTheWindowDraws()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, kindOption);
+        addReplies(900);
+        StatsWindow *stats = open();
+        stats->findChild<QCheckBox *>("WithoutOpeningPost")->setChecked(true);
+        stats->findChild<QComboBox *>("DrawKind")->setCurrentIndex(kind);
+        stats->findChild<QSpinBox *>("DrawCount")->setValue(7);
+        stats->findChild<QLineEdit *>("SeedInput")->setText("18446744073709551557");
+        QTest::mouseClick(stats->findChild<QPushButton *>("DrawButton"), Qt::LeftButton);
+        auto *drawn = stats->findChild<QTableView *>("DrawTable");
+        QStringList shown;
+        for (int r = 0; r < drawn->model()->rowCount(); ++r)
+            shown << viewColumn(drawn, 0).at(r) + "," + viewColumn(drawn, 1).at(r);
+        QCOMPARE(shown.size(), 7);
+
+        QProcess cli;
+        QStringList arguments{"draw", "--seed", "18446744073709551557", "-k", "7", "--without-opening-post", "--csv",
+                              "--db", w->db.path()};
+        if (!kindOption.isEmpty())
+            arguments << kindOption;
+        cli.start(QStringLiteral(VANTOREL_CLI_PROGRAM), arguments);
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        QStringList printed = QString::fromUtf8(cli.readAllStandardOutput()).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts);
+        printed.removeFirst(); // the titles
+        QCOMPARE(printed, shown);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains(w->form->findChild<StatsWindow *>("StatsWindow")->findChild<QLabel *>("DrawInfo")->text()));
     }
 
     void floorsDrawAndChart()

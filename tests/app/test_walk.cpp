@@ -1,6 +1,7 @@
 // The walk through the real window against the demo forum: progress, stop, resume, continuation, growth,
 // soft blocks, another thread, pace and retries, and that no reply is ever stored twice.
 #include "support/DemoForumProcess.h"
+#include "support/DemoReplies.h"
 #include "support/RawHttpServer.h"
 #include "support/ViewColumn.h"
 #include "support/WindowFixture.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -32,24 +34,10 @@ void choose(QComboBox *selector, int index)
     emit selector->activated(index);
 }
 
-const QStringList demoUsers{"张三", "李四", "王五", "赵六", "小明", "alice"};
-
 // What one uninterrupted walk of the demo thread with this many replies stores, as the table's rows.
 QStringList uninterruptedWalk(int replies)
 {
-    QStringList rows;
-    for (int floor = 0; floor < replies; ++floor) {
-        const QString label = floor == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(floor);
-        // The stored content is the first 50 bytes of the reply's line.
-        const QByteArray line =
-            Gbk::encode(QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor));
-        const QString content = Gbk::decode(line.left(50)).trimmed();
-        const QString date = QStringLiteral("2008-05-06 %1:%2:00")
-                                 .arg(8 + (floor / 60) % 12, 2, 10, QLatin1Char('0'))
-                                 .arg(floor % 60, 2, 10, QLatin1Char('0'));
-        rows << QStringList{label, demoUsers.at(floor % demoUsers.size()), content, date}.join(u'|');
-    }
-    return rows;
+    return madeRange(0, replies - 1);
 }
 
 QStringList floorsOf(const QStringList &rows)
@@ -412,6 +400,53 @@ private slots:
         w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 503 Service Unavailable."});
         QCOMPARE(w.form->walk().pageNo(), 2);
+    }
+
+    void theWindowAndTheCommandLineNeverWalkOneThreadAtOnce()
+    {
+        DemoForumProcess forum({"--pages", "40", "--delay-ms", "30"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        auto cliWalk = [&](QProcess &cli) {
+            cli.start(QStringLiteral(VANTOREL_CLI_PROGRAM), {"walk", forum.threadAddress(), "--db", w.db.path()});
+            QVERIFY(cli.waitForStarted());
+        };
+
+        // The command line walks: the window's start is refused and stores nothing.
+        QProcess cli;
+        cliWalk(cli);
+        QString cliMessages;
+        QTRY_VERIFY_WITH_TIMEOUT((cliMessages += QString::fromUtf8(cli.readAllStandardError())).contains("正在统计第3页"), 10000);
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
+        QVERIFY2(w.prompts.texts("error").value(0).contains(
+                     QStringLiteral("正由另一个程序统计(vantorel-cli，进程 %1").arg(cli.processId())),
+                 qPrintable(w.prompts.texts("error").join(" / ")));
+        QVERIFY(!logged(w, "正在统计第1页"));
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(w.db.rows(), uninterruptedWalk(400));
+
+        // The window walks: the command line is refused.
+        control(forum, "grow?n=60");
+        w.readPageCount(forum.threadAddress());
+        int refusedWith = -1;
+        QString refusal;
+        harvestStoppingWhen(
+            w, [&] { return logged(w, "正在统计第41页"); },
+            [&] {
+                QProcess second;
+                cliWalk(second);
+                second.waitForFinished(30000);
+                refusedWith = second.exitCode();
+                refusal = QString::fromUtf8(second.readAllStandardError());
+            });
+        QCOMPARE(refusedWith, 8);
+        QVERIFY2(refusal.contains(QStringLiteral("(Vantorel，进程 %1").arg(QCoreApplication::applicationPid())),
+                 qPrintable(refusal));
+        QTRY_VERIFY(!w.form->operationRunning());
+        QCOMPARE(w.db.rows(), uninterruptedWalk(460));
     }
 
     void clearingEveryReplyAfterAConfirmation()

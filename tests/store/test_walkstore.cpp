@@ -1,9 +1,13 @@
 // The walk's records in data.mdb: thread keys, records that never name another thread's row, restarting,
-// clearing, and records kept by an earlier version taken over.
+// clearing, records kept by an earlier version taken over, and the lock that keeps two walkers off a thread.
 #include "support/TempDatabase.h"
 
 #include "store/ADOConnection.h"
+#include "store/WalkLock.h"
 #include "store/WalkStore.h"
+
+#include <QDateTime>
+#include <QSysInfo>
 
 #include <QTest>
 
@@ -28,6 +32,48 @@ class TestWalkStore : public QObject
     }
 
 private slots:
+    void aLockIsHeldOnlyByALiveWalker_data()
+    {
+        QTest::addColumn<qint64>("pid");
+        QTest::addColumn<bool>("sameHost");
+        QTest::addColumn<int>("heartbeatAge");
+        QTest::addColumn<bool>("refused");
+        // Process 1 is there on every machine; 99999999 never is.
+        QTest::newRow("live, fresh") << qint64(1) << true << 5 << true;
+        QTest::newRow("live, heartbeat stopped") << qint64(1) << true << WalkLock::staleAfterSeconds + 5 << false;
+        QTest::newRow("process gone") << qint64(99999999) << true << 0 << false;
+        QTest::newRow("other machine, fresh") << qint64(99999999) << false << 5 << true;
+        QTest::newRow("other machine, heartbeat stopped")
+            << qint64(99999999) << false << WalkLock::staleAfterSeconds + 5 << false;
+    }
+    void aLockIsHeldOnlyByALiveWalker()
+    {
+        QFETCH(qint64, pid);
+        QFETCH(bool, sameHost);
+        QFETCH(int, heartbeatAge);
+        QFETCH(bool, refused);
+        TempDatabase db;
+        ADOConnection connection("ADOConnection1");
+        connection.setDatabaseFile(db.path());
+        {
+            WalkLock mine(connection, "http://bbs/read/1", "Vantorel");
+            QVERIFY(!mine.acquire());
+        } // released
+        db.exec({QStringLiteral("INSERT INTO vantorel_walk_lock VALUES ('http://bbs/read/1', %1, '%2', 'vantorel-cli', %3)")
+                     .arg(pid)
+                     .arg(sameHost ? QSysInfo::machineHostName() : QStringLiteral("elsewhere"))
+                     .arg(QDateTime::currentSecsSinceEpoch() - heartbeatAge)});
+        WalkLock lock(connection, "http://bbs/read/1", "Vantorel");
+        const std::optional<WalkLock::Holder> holder = lock.acquire();
+        QCOMPARE(bool(holder), refused);
+        if (holder)
+            QCOMPARE(holder->pid, pid);
+        QCOMPARE(lock.held(), !refused);
+        // Other threads are free either way.
+        WalkLock other(connection, "http://bbs/read/2", "Vantorel");
+        QVERIFY(!other.acquire());
+    }
+
     void threadKeys_data()
     {
         QTest::addColumn<QString>("address");
