@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <chrono>
+
 namespace DateTimeText {
 namespace {
 
@@ -123,6 +125,19 @@ bool scanTime(Scanner &s, QTime &time)
 }
 
 } // namespace
+
+int thisYear()
+{
+    using Clock = std::chrono::steady_clock;
+    thread_local int year = 0;
+    thread_local Clock::time_point readAt;
+    const Clock::time_point now = Clock::now();
+    if (year == 0 || now - readAt > std::chrono::minutes(1)) {
+        year = QDate::currentDate().year();
+        readAt = now;
+    }
+    return year;
+}
 
 QDateTime fromReplyText(const QString &text, int currentYear)
 {

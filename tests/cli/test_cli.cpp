@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QTest>
 
@@ -190,6 +191,23 @@ private slots:
         QCOMPARE(db.rows(), madeRange(0, 299));
     }
 
+    void onATerminalOneProgressLineIsRewritten()
+    {
+        if (QStandardPaths::findExecutable("script").isEmpty())
+            QSKIP("script(1) is not installed");
+        TempDatabase db;
+        DemoForumProcess forum;
+        // script(1) gives the program a terminal.
+        QProcess terminal;
+        terminal.start("script", {"-qec", QStringList{VANTOREL_CLI_PROGRAM, "walk", forum.threadAddress(), "--db", db.path()}.join(u' '), "/dev/null"});
+        QVERIFY(terminal.waitForFinished(60000));
+        QCOMPARE(terminal.exitCode(), 0);
+        const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+        QVERIFY2(shown.contains("\r\x1b[K第 3 / 3 页  已存 30 条  用时 0:00"), qPrintable(shown));
+        QVERIFY(!shown.contains("正在统计第")); // the progress line says it instead
+        QCOMPARE(db.rows(), madeRange(0, 29));
+    }
+
     void exitStatusesSayWhatWentWrong_data()
     {
         QTest::addColumn<QStringList>("forumArguments");
@@ -304,6 +322,9 @@ private slots:
         QVERIFY(rank.out.contains("用户名包含“张”"));
         QCOMPARE(runCli({"draw", "--seed", "x", "-k", "2", "--db", db.path()}).exitCode, 2);
         QCOMPARE(runCli({"frobnicate"}).exitCode, 2);
+        const Outcome unwritable = runCli({"export", "/nonexistent/folder/out.csv", "--db", db.path()});
+        QCOMPARE(unwritable.exitCode, 9);
+        QVERIFY2(unwritable.err.contains("导出失败: 无法写入 /nonexistent/folder/out.csv：文件夹不存在"), qPrintable(unwritable.err));
         const Outcome help = runCli({"walk", "--help"});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("--password-file"));
