@@ -18,3 +18,8 @@ QString ExportTable::plainText(const ExportCell &cell, CellKind kind)
     }
     return {};
 }
+
+ExportCell ExportTable::storedDateCell(const QString &stored)
+{
+    return dateCell(stored.isEmpty() ? QDateTime() : DateTimeText::fromStorage(stored), stored);
+}

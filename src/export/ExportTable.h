@@ -48,6 +48,8 @@ public:
         return cell;
     }
     // A date that does not read keeps its text, which the writers then write as text.
+    // A date as the reply table keeps it ("YYYY-MM-DD HH:MM:SS"); its text where it does not read.
+    static ExportCell storedDateCell(const QString &stored);
     static ExportCell dateCell(const QDateTime &when, const QString &textIfInvalid = {})
     {
         ExportCell cell;

@@ -2,7 +2,6 @@
 
 #include "gridtools/DBGrid.h"
 #include "store/DataSet.h"
-#include "common/DateTimeText.h"
 
 namespace {
 QString withoutSortMark(const QString &caption)
@@ -66,7 +65,7 @@ void GridTable::row(qint64 index, std::vector<ExportCell> &cells) const
         }
         const QString stored = m_dataSet->storedText(int(index), column.field);
         if (column.isDate)
-            cells.push_back(dateCell(stored.isEmpty() ? QDateTime() : DateTimeText::fromStorage(stored), stored));
+            cells.push_back(storedDateCell(stored));
         else
             cells.push_back(textCell(stored));
     }

@@ -1,6 +1,5 @@
 #include "store/ReplyTable.h"
 
-#include "common/DateTimeText.h"
 #include "store/DataSet.h"
 #include "store/ReplySchema.h"
 
@@ -54,7 +53,7 @@ void ReplyTable::row(qint64 index, std::vector<ExportCell> &cells) const
         }
         const QString stored = m_rows.storedText(int(index), field);
         if (isDate(c))
-            cells.push_back(dateCell(stored.isEmpty() ? QDateTime() : DateTimeText::fromStorage(stored), stored));
+            cells.push_back(storedDateCell(stored));
         else
             cells.push_back(textCell(stored));
     }

@@ -1,75 +1,28 @@
 #include "store/WalkLock.h"
 
-#include "common/AppError.h"
 #include "store/ADOConnection.h"
+#include "store/SqliteCalls.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
 
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <memory>
 #include <signal.h>
 #include <unistd.h>
 
 namespace {
 
-struct StatementCloser
-{
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
-[[noreturn]] void fail(sqlite3 *db)
-{
-    throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-Statement prepare(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        fail(db);
-    }
-    return Statement(raw);
-}
-
-void exec(sqlite3 *db, const char *sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(db);
-}
-
-void bindText(sqlite3_stmt *statement, int index, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-QString textAt(sqlite3_stmt *statement, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
-}
+using namespace SqliteCalls;
 
 const char *const createTable = "CREATE TABLE IF NOT EXISTS vantorel_walk_lock (thread TEXT PRIMARY KEY, "
                                 "pid INTEGER NOT NULL, host TEXT NOT NULL, program TEXT NOT NULL, "
                                 "heartbeat INTEGER NOT NULL)";
 
-sqlite3 *databaseOf(ADOConnection &connection)
+bool lockTableExists(sqlite3 *db)
 {
-    connection.open();
-    return connection.handle();
-}
-
-bool tableExists(sqlite3 *db)
-{
-    const Statement query =
-        prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vantorel_walk_lock'");
-    return sqlite3_step(query.get()) == SQLITE_ROW;
+    return tableExists(db, "vantorel_walk_lock");
 }
 
 qint64 nowSeconds()
@@ -106,7 +59,7 @@ WalkLock::Holder holderAt(sqlite3_stmt *row)
 
 std::optional<WalkLock::Holder> liveOtherHolder(sqlite3 *db, const QString *thread)
 {
-    if (!tableExists(db))
+    if (!lockTableExists(db))
         return std::nullopt;
     const Statement query = prepare(db, thread ? "SELECT pid, host, program, heartbeat FROM vantorel_walk_lock "
                                                  "WHERE thread = ?"
