@@ -13,7 +13,6 @@
 #include <QIODevice>
 #include <QPalette>
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,10 +62,8 @@ QByteArray hex2(int value)
     return QByteArray::number(value & 0xFF, 16).toUpper().rightJustified(2, '0');
 }
 
-QString escapedText(const QString &text)
-{
-    return HtmlText::escaped(text);
-}
+using HtmlText::appendWithLineBreaks;
+const auto escapedText = HtmlText::escaped;
 
 struct FontTags
 {
@@ -84,11 +81,6 @@ FontTags fontTags(const GridFont &font)
 {
     const HtmlFontLook look = fontLook(font);
     return {look.openTags(), look.closeTags()};
-}
-
-void appendWithLineBreaks(QString &out, const QString &text)
-{
-    HtmlText::appendWithLineBreaks(out, text);
 }
 
 // A cell's text as it goes into the file: escaped, "-" when empty, line breaks as CR LF. Most cells need
@@ -155,10 +147,6 @@ private:
     std::unordered_map<std::string, QByteArray> m_encoded;
 };
 
-int roundHalfToEven(double value)
-{
-    return int(std::nearbyint(value));
-}
 
 } // namespace
 
@@ -300,7 +288,7 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std:
     std::vector<Cell> cells;
     text += QLatin1String("<TR>\r\n");
     for (const Visible &v : visible) {
-        const QString percent = QString::number(roundHalfToEven(double(v.width) / double(total) * 100.0));
+        const QString percent = QString::number(HtmlText::percentOf(v.width, total));
         const QString align = QString::fromLatin1(HtmlAlign.at(size_t(grid.columnAlignment(v.column))));
         const FontTags titleTags = fontTags(grid.columnTitleFont(v.column));
         text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(grid.columnTitleColor(v.column)))
