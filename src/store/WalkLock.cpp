@@ -97,12 +97,11 @@ std::optional<WalkLock::Holder> WalkLock::acquire()
 {
     sqlite3 *db = databaseOf(m_connection);
     exec(db, createTable);
-    exec(db, "BEGIN IMMEDIATE");
-    try {
-        if (const std::optional<Holder> other = liveOtherHolder(db, &m_thread)) {
-            exec(db, "ROLLBACK");
-            return other;
-        }
+    std::optional<Holder> other;
+    inTransaction(db, [&] {
+        other = liveOtherHolder(db, &m_thread);
+        if (other)
+            return;
         const Statement take = prepare(db, "INSERT OR REPLACE INTO vantorel_walk_lock (thread, pid, host, program, "
                                            "heartbeat) VALUES (?, ?, ?, ?, ?)");
         bindText(take.get(), 1, m_thread);
@@ -110,13 +109,10 @@ std::optional<WalkLock::Holder> WalkLock::acquire()
         bindText(take.get(), 3, thisHost());
         bindText(take.get(), 4, m_program);
         sqlite3_bind_int64(take.get(), 5, nowSeconds());
-        if (sqlite3_step(take.get()) != SQLITE_DONE)
-            fail(db);
-        exec(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+        stepToEnd(db, take.get());
+    });
+    if (other)
+        return other;
     m_held = true;
     m_lastBeatMs = QDateTime::currentMSecsSinceEpoch();
     return std::nullopt;

@@ -80,17 +80,7 @@ class TestWalk : public QObject
         }
         return nullptr;
     }
-    void grow(const DemoForumProcess &forum, int replies)
-    {
-        HttpClient admin;
-        admin.get((forum.base() + QStringLiteral("admin/grow?n=%1").arg(replies)).toLatin1());
-    }
     bool logged(WindowFixture &w, const QString &line) { return w.logLines().contains(line); }
-    void control(const DemoForumProcess &forum, const QString &what)
-    {
-        HttpClient admin;
-        admin.get((forum.base() + QStringLiteral("admin/") + what).toUtf8());
-    }
     // The rows the grid's data set holds, as "floor|user|content|date".
     QStringList gridRows(WindowFixture &w)
     {
@@ -187,13 +177,13 @@ private slots:
         w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
         // Three new replies: the thread has a fourth page now, which the last page's count shows.
-        grow(forum, 3);
+        forum.control("grow?n=3");
         w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(33));
         QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共(  4 total)"));
         QCOMPARE(w.logLines().mid(w.logLines().size() - 3), (QStringList{"正在统计第3页", "正在统计第4页", "统计已结束!!"}));
         // Twelve more, on page 4 and a new page 5.
-        grow(forum, 12);
+        forum.control("grow?n=12");
         w.harvest();
         QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共(  5 total)"));
         QCOMPARE(w.logLines().mid(w.logLines().size() - 3), (QStringList{"正在统计第4页", "正在统计第5页", "统计已结束!!"}));
@@ -247,7 +237,7 @@ private slots:
             QVERIFY(first.prompts.shown.empty()); // nothing saved yet: no question
             first.harvest();
         }
-        grow(forum, 3);
+        forum.control("grow?n=3");
         {
             // A new run: the question offers to go on, and the walk reads only the last page.
             WindowFixture second(db);
@@ -429,7 +419,7 @@ private slots:
         QCOMPARE(w.db.rows(), uninterruptedWalk(400));
 
         // The window walks: the command line is refused.
-        control(forum, "grow?n=60");
+        forum.control("grow?n=60");
         w.readPageCount(forum.threadAddress());
         int refusedWith = -1;
         QString refusal;
@@ -473,7 +463,7 @@ private slots:
     {
         DemoForumProcess forum({"--total-replies", "26"});
         QVERIFY(forum.running());
-        control(forum, "edit?floor=9&user=%20"); // a blank name: the labels after it lag one behind the forum
+        forum.control("edit?floor=9&user=%20"); // a blank name: the labels after it lag one behind the forum
         WindowFixture w;
         QVERIFY(w.showAndActivate());
         w.readPageCount(forum.threadAddress());
@@ -531,7 +521,7 @@ private slots:
         QVERIFY(w.showAndActivate());
         w.readPageCount(forum.threadAddress());
         w.harvest();
-        control(forum, "edit?floor=22&text=" + QUrl::toPercentEncoding("改过了"));
+        forum.control("edit?floor=22&text=" + QUrl::toPercentEncoding("改过了"));
         w.harvest();
         QCOMPARE(w.db.rows(), uninterruptedWalk(25));
         QVERIFY(logged(w, "第3页有 1 条回复被修改过，原文保留"));
@@ -557,14 +547,14 @@ private slots:
             w.readPageCount(forum.threadAddress());
             harvestStoppingWhen(w, [&] { return logged(w, "正在统计第2页"); }, [&] { pressEscape(w); });
             QCOMPARE(w.logLines().last(), QStringLiteral("统计已停止(第3页)"));
-            grow(forum, 5); // a fourth page
+            forum.control("grow?n=5"); // a fourth page
             w.harvest();     // page 3 again, then page 4 fails once
             QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 500 Internal Server Error."});
             w.harvest();     // resumes at page 4 and ends
             QCOMPARE(w.logLines().last(), QStringLiteral("统计已结束!!"));
             harvestStoppingWhen(w, [] { return true; }, [&] { clickStop(w); }); // a second start, stopped at once
         }
-        grow(forum, 12); // page 4 fills, page 5 begins
+        forum.control("grow?n=12"); // page 4 fills, page 5 begins
         {
             WindowFixture w(db);
             QVERIFY(w.showAndActivate());
@@ -573,7 +563,7 @@ private slots:
             QCOMPARE(w.logLines().last(), QStringLiteral("统计已停止(第5页)"));
             w.harvest();
             w.harvest();
-            grow(forum, 3);
+            forum.control("grow?n=3");
             w.harvest();
             QVERIFY(w.prompts.texts("error").isEmpty());
         }

@@ -6,8 +6,6 @@
 #include "support/DemoReplies.h"
 #include "support/TempDatabase.h"
 
-#include "forum/HttpClient.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -90,22 +88,6 @@ Outcome runCli(const QStringList &arguments, const QByteArray &input = {})
     return cli.finish();
 }
 
-int forumStat(const DemoForumProcess &forum, const QByteArray &name)
-{
-    HttpClient http;
-    for (const QByteArray &line : http.get((forum.base() + QStringLiteral("stats")).toUtf8()).split('\n')) {
-        if (line.startsWith(name + ' '))
-            return line.mid(name.size() + 1).toInt();
-    }
-    return -1;
-}
-
-void control(const DemoForumProcess &forum, const QString &what)
-{
-    HttpClient http;
-    http.get((forum.base() + QStringLiteral("admin/") + what).toUtf8());
-}
-
 } // namespace
 
 class TestCli : public QObject
@@ -153,17 +135,17 @@ private slots:
         QVERIFY(first.err.contains("正在统计第5页\n统计已结束!!"));
         QVERIFY(!first.out.contains("统计"));
 
-        control(forum, "grow?n=3");
-        const int pagesBefore = forumStat(forum, "pages");
+        forum.control("grow?n=3");
+        const int pagesBefore = forum.pagesServed();
         const Outcome second = runCli(walkArguments(db, forum));
         QCOMPARE(second.exitCode, 0);
-        QCOMPARE(forumStat(forum, "pages") - pagesBefore, 1); // the page count is read from the page walked
+        QCOMPARE(forum.pagesServed() - pagesBefore, 1); // the page count is read from the page walked
         QCOMPARE(db.rows(), madeRange(0, 49));
         QCOMPARE(summaryValue(second, "stored"), QStringLiteral("3"));
         QCOMPARE(summaryValue(second, "recognised"), QStringLiteral("7"));
 
         // --restart is the window's 重新统计: the thread's rows go, the walk begins at page 1.
-        control(forum, "edit?floor=3&text=" + QUrl::toPercentEncoding("改过"));
+        forum.control("edit?floor=3&text=" + QUrl::toPercentEncoding("改过"));
         const Outcome again = runCli(walkArguments(db, forum, {"--restart"}));
         QCOMPARE(again.exitCode, 0);
         QStringList expected = madeRange(0, 49);
@@ -264,7 +246,7 @@ private slots:
         const Outcome refused = runCli(walkArguments(db, forum, login + QStringList{"--password", "demo"}));
         QCOMPARE(refused.exitCode, 2);
         QVERIFY(refused.err.contains("--password-file"));
-        QCOMPARE(forumStat(forum, "pages"), 0);
+        QCOMPARE(forum.pagesServed(), 0);
         // From standard input.
         const Outcome signedIn = runCli(walkArguments(db, forum, login + QStringList{"--password-file", "-"}), "demo\n");
         QCOMPARE(signedIn.exitCode, 0);

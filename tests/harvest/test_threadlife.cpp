@@ -140,11 +140,7 @@ class TestThreadLife : public QObject
     std::unique_ptr<ProgramRun> m_run;
     bool m_newRunBeforeWalks = false;
 
-    void control(const QString &what)
-    {
-        HttpClient admin;
-        admin.get((m_forum->base() + QStringLiteral("admin/") + what).toUtf8());
-    }
+    void control(const QString &what) { m_forum->control(what); }
     void newRun()
     {
         m_run.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forum/HttpClient.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -29,6 +31,23 @@ public:
     bool running() const { return m_port != 0; }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
     QString threadAddress() const { return base() + QStringLiteral("read/1.html"); }
+    // A change to thread 1 through the forum's admin controls, as members and moderators make them:
+    // "grow?n=3", "edit?floor=2&text=…", "delete?floor=4".
+    void control(const QString &what) const
+    {
+        HttpClient admin;
+        admin.get((base() + QStringLiteral("admin/") + what).toUtf8());
+    }
+    // Thread pages the forum has served so far.
+    int pagesServed() const
+    {
+        HttpClient http;
+        for (const QByteArray &line : http.get((base() + QStringLiteral("stats")).toUtf8()).split('\n')) {
+            if (line.startsWith("pages "))
+                return line.mid(6).toInt();
+        }
+        return -1;
+    }
 
 private:
     QProcess m_process;
