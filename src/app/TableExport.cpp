@@ -74,7 +74,7 @@ ExportOutcome exportCellTable(UserPrompts &prompts, QWidget *parent, const Expor
         } else {
             QSaveFile file(*fileName);
             if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, look, letWaitingEventsThrough) || !file.commit())
-                throw AppError(file.errorString());
+                throw FileError(file.errorString());
         }
         return exportWritten(*fileName);
     } catch (const AppError &error) {

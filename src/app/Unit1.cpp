@@ -22,6 +22,7 @@
 #include "gridtools/DBGrid.h"
 #include "gridtools/GridTable.h"
 #include "harvest/ThreadOpening.h"
+#include "harvest/WalkOpening.h"
 #include "harvest/ThreadWalk.h"
 #include "harvest/WalkSettings.h"
 #include "harvest/WalkTexts.h"
@@ -320,51 +321,23 @@ void TForm1::BitBtn4Click()
         return;
     Edit5->setText(ForumPages::withoutHtmlSuffix(Edit5->text()));
     Edit5->setEnabled(false);
-    const QString thread = Edit5->text();
-    ThreadOpening::PageCount count;
-    try {
-        count = ThreadOpening::readPageCount(thread, m_walk->pageNo(),
-                                             [this](const QByteArray &address) { return m_forum.get(address); });
-    } catch (const AppError &error) {
-        // The address can be corrected after a failed read.
-        reportError(error.message());
-        Edit5->setEnabled(true);
+    // The address can be corrected after a read that failed or found no archive page.
+    auto addressOpen = qScopeGuard([this] { Edit5->setEnabled(true); });
+    WalkOpening::Faces faces;
+    faces.fetch = [this](const QByteArray &address) { return m_forum.get(address); };
+    faces.log = [this](const QString &line) { log(line); };
+    faces.beforeQuestion = [this] { BackgroundWait::pause(m_pageCountPauseMs); };
+    faces.ask = [this](const SavedWalk &saved) {
+        m_logShown->flush();
+        const int choice = m_prompts.choose(this, m_title, WalkTexts::continuationQuestion(saved),
+                                            WalkTexts::continuationAnswers(), 0);
+        return choice == 1 ? WalkOpening::Answer::StartAgain : WalkOpening::Answer::Continue;
+    };
+    if (!WalkOpening::open(*m_walk, m_walkStore, Edit5->text(), faces))
         return;
-    }
-    for (const QString &line : ThreadOpening::pageCountLines(count))
-        log(line);
-    if (!count.archivePage) {
-        Edit5->setEnabled(true);
-        return;
-    }
-    m_walk->setPageCount(count.caption);
-    m_walk->setThread(thread);
-    BackgroundWait::pause(m_pageCountPauseMs);
-    offerContinuation();
+    addressOpen.dismiss();
     BitBtn2->setEnabled(true);
     BitBtn4->setEnabled(false);
-}
-
-void TForm1::offerContinuation()
-{
-    const std::optional<SavedWalk> saved = m_walk->progressToOffer();
-    if (!saved)
-        return;
-    m_logShown->flush();
-    const int choice =
-        m_prompts.choose(this, m_title, WalkTexts::continuationQuestion(*saved), WalkTexts::continuationAnswers(), 0);
-    if (choice == 1) {
-        if (const std::optional<WalkLock::Holder> other = WalkLock::otherHolder(ADOConnection1, m_walk->threadKey())) {
-            reportError(WalkLock::refusal(m_walk->thread(), *other));
-            m_walk->continueFrom(*saved);
-            return;
-        }
-        m_walk->restartThread();
-        m_listing.reload();
-        m_threadSelector->refresh();
-    } else {
-        m_walk->continueFrom(*saved);
-    }
 }
 
 void TForm1::BitBtn2Click()
@@ -375,11 +348,14 @@ void TForm1::BitBtn2Click()
     m_walk->setRetryOnError(m_settings.retryOnError());
     // One walker of a thread at a time, whichever program: the lock lives in the database beside the replies.
     // A database that cannot be opened holds no lock either: the walk then reports what is wrong with it.
+    // Only a database file that is not there yet is passed over: the walk then reports it as it stores.
     WalkLock lock(ADOConnection1, m_walk->threadKey(), QStringLiteral("Vantorel"));
     std::optional<WalkLock::Holder> other;
     try {
         other = lock.acquire();
-    } catch (const AppError &) {
+    } catch (const AppError &error) {
+        if (QFileInfo::exists(ADOConnection1.databaseFile()))
+            throw AppError(QStringLiteral("无法锁定这个帖子，没有开始统计：") + error.message(), error.kind());
     }
     if (other) {
         reportError(WalkLock::refusal(m_walk->thread(), *other));
@@ -564,6 +540,12 @@ void TForm1::buildMenusAndStatusBar()
     connect(&m_operations, &OperationGuard::busyChanged, this, &TForm1::updateActions);
     connect(&m_operations, &OperationGuard::busyChanged, m_logShown, &UpdateThrottle::flush);
     connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::updateActions);
+    connect(m_walk, &ThreadWalk::pageStarted, this, [this](int page) { log(WalkTexts::pageStarted(page)); });
+    connect(m_walk, &ThreadWalk::startedAgain, this, [this] {
+        // The thread's old rows went with its first page: the grid and the thread list read the table again.
+        m_listing.reload();
+        m_threadSelector->refresh();
+    });
     connect(m_walk, &ThreadWalk::finished, this, &TForm1::updateActions);
     updateActions();
 

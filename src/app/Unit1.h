@@ -80,7 +80,6 @@ private:
     void DBGrid1TitleClick(int column);
     void deleteCurrentReply();
     void followGridRow(int row);
-    void offerContinuation();
     void anotherThread();
     void clearAllReplies();
     void aboutVantorel();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 #include <unistd.h>
@@ -74,6 +75,17 @@ void openDatabase(ADOConnection &connection, const QString &path)
     } catch (const AppError &error) {
         throw CommandFailed(ExitStatus::Database, path + QStringLiteral(": ") + error.message());
     }
+}
+
+void checkWebAddress(const QString &address, const QString &what)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        throw CommandFailed(ExitStatus::Usage,
+                            QStringLiteral("%1“%2”不是网址：只接受 http:// 或 https:// 开头、带主机名的地址，"
+                                           "如 http://bbs.example.com/read/123.html")
+                                .arg(what, address));
 }
 
 QString readSecret(const QString &path, const QString &what)

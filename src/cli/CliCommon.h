@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FailureKinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -7,25 +9,16 @@
 class ADOConnection;
 class QCommandLineParser;
 
-// What the command line's exit status says. Scripts rely on these numbers: never change one.
-enum class ExitStatus : int {
-    Done = 0,
-    Failed = 1,         // anything not named below
-    Usage = 2,          // the command line does not read
-    LoginFailed = 3,
-    Network = 4,        // the forum did not answer, or answered with an error
-    NotArchivePage = 5, // a page is a login form, a captcha or gone (the thread is soft-blocked)
-    Stopped = 6,        // Ctrl+C or SIGTERM: the progress is kept
-    Database = 7,       // data.mdb cannot be read or written
-    ThreadBusy = 8,     // another process walks the thread
-    FileNotWritten = 9, // an export could not be written
-};
-
 // Ends a command with a message (to standard error) and an exit status.
 class CommandFailed : public std::exception
 {
 public:
     CommandFailed(ExitStatus status, QString message) : m_status(status), m_message(std::move(message)) {}
+    // A failure of the core, with the exit status its kind has.
+    explicit CommandFailed(const AppError &error)
+        : m_status(failureFace(error.kind()).exitStatus), m_message(error.message())
+    {
+    }
     ExitStatus status() const { return m_status; }
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return "command failed"; }
@@ -49,6 +42,10 @@ void parse(QCommandLineParser &parser, const QStringList &arguments, const QStri
 // The reply database: --db, or data.mdb beside the program. It must be there: the program never makes one.
 QString databasePath(const QCommandLineParser &parser);
 void openDatabase(ADOConnection &connection, const QString &path);
+
+// An address the forum client takes: http:// or https:// with a host (and a port that reads); a usage error
+// naming what is accepted otherwise.
+void checkWebAddress(const QString &address, const QString &what);
 
 // A secret kept in a file ("-": standard input), its first line without the line end.
 QString readSecret(const QString &path, const QString &what);

@@ -95,7 +95,7 @@ struct ChosenRows
             else
                 listing.showAll(filter);
         } catch (const AppError &error) {
-            throw CommandFailed(ExitStatus::Database, error.message());
+            throw CommandFailed(error);
         }
     }
 };
@@ -130,7 +130,7 @@ void writeHtmlFile(const ExportTable &table, const QString &path, const QString 
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !writeHtmlTable(table, file, caption, plainReplyLook()) || !file.commit())
-        throw AppError(file.errorString());
+        throw FileError(file.errorString());
 }
 
 // A table for the terminal: columns padded to their widest cell (a Chinese character takes two columns).
@@ -234,6 +234,8 @@ int runExportCommand(const QStringList &arguments)
             break;
         }
     } catch (const AppError &error) {
+        if (error.kind() != ErrorKind::File)
+            throw CommandFailed(error);
         throw CommandFailed(ExitStatus::FileNotWritten,
                             QStringLiteral("导出失败: ") + writeFailureText(path, error.message()));
     }
@@ -294,7 +296,7 @@ int runStatsCommand(const QStringList &arguments)
         try {
             drawSeed = parseSeed(parser.value(seed));
         } catch (const AppError &error) {
-            throw CommandFailed(ExitStatus::Usage, error.message());
+            throw CommandFailed(error);
         }
         bool ok = false;
         const int k = parser.value(count).toInt(&ok);
@@ -319,11 +321,8 @@ int runStatsCommand(const QStringList &arguments)
         }
         table.summary = rowsDescription(snapshot.size(), chosen.listing.searchDescription(), chosen.threadName)
             + (table.summary.isEmpty() ? QString() : QStringLiteral("：") + table.summary);
-    } catch (const CommandFailed &) {
-        throw;
     } catch (const AppError &error) {
-        throw CommandFailed(command == QLatin1String("floors") ? ExitStatus::Usage : ExitStatus::Database,
-                            error.message());
+        throw CommandFailed(error);
     }
     if (parser.isSet(csv)) {
         QFile standardOutput;

@@ -8,6 +8,7 @@
 #include "harvest/ForumAccess.h"
 #include "harvest/ThreadOpening.h"
 #include "harvest/ThreadWalk.h"
+#include "harvest/WalkOpening.h"
 #include "harvest/WalkHost.h"
 #include "harvest/WalkTexts.h"
 #include "store/ADOConnection.h"
@@ -45,12 +46,21 @@ public:
     void showPageCount(const QString &) override {}
     void log(const QString &line) override
     {
-        if (m_quiet || (m_terminal && line.startsWith(QStringLiteral("正在统计第"))))
+        if (m_quiet)
             return;
         endProgressLine();
         Cli::err(line + u'\n');
     }
     void showPending(const PendingBytes &) override {}
+
+    // On a terminal the progress line says which page is walked; elsewhere a line for each page.
+    void showPageStarted(int page)
+    {
+        if (!m_terminal)
+            log(WalkTexts::pageStarted(page));
+    }
+    // A retry's wait can last minutes: every one gets a line, on a terminal too.
+    void showRetryWait(int page, int seconds, int attempt) { log(WalkTexts::retryWait(page, seconds, attempt)); }
 
     void showProgress(const WalkProgress &progress, bool force)
     {
@@ -143,16 +153,15 @@ int runWalkCommand(const QStringList &arguments)
     const QString thread = ForumPages::withoutHtmlSuffix(parser.positionalArguments().at(0).trimmed());
     if (Gbk::isBlank(thread))
         throw CommandFailed(ExitStatus::Usage, QStringLiteral("帖子地址是空的"));
+    Cli::checkWebAddress(thread, QStringLiteral("帖子地址"));
+    if (parser.isSet(forum))
+        Cli::checkWebAddress(parser.value(forum), QStringLiteral("--forum"));
 
     ADOConnection connection(QStringLiteral("ADOConnection1"));
     Cli::openDatabase(connection, Cli::databasePath(parser));
     WalkLock lock(connection, threadKey(thread), QStringLiteral("vantorel-cli"));
-    try {
-        if (const std::optional<WalkLock::Holder> other = lock.acquire())
-            throw CommandFailed(ExitStatus::ThreadBusy, WalkLock::refusal(thread, *other));
-    } catch (const AppError &error) {
-        throw CommandFailed(ExitStatus::Database, error.message());
-    }
+    if (const std::optional<WalkLock::Holder> other = lock.acquire())
+        throw CommandFailed(ExitStatus::ThreadBusy, WalkLock::refusal(thread, *other));
 
     std::signal(SIGINT, askStop);
     std::signal(SIGTERM, askStop);
@@ -169,7 +178,7 @@ int runWalkCommand(const QStringList &arguments)
         return stopAsked.load();
     };
 
-    try {
+    {
         // The walk adds rows through the data set; no row needs to be read into it.
         const ReplySql::Query none = ReplySql::allReplies({QStringLiteral("0"), {}});
         replies.setSql(none.sql, none.parameters);
@@ -188,39 +197,31 @@ int runWalkCommand(const QStringList &arguments)
                 [&](const QByteArray &address, const QList<QByteArray> &form) { return forumAccess.post(address, form); },
                 [&](const QString &line) { host.log(line); });
             if (!signedIn)
-                throw CommandFailed(ExitStatus::LoginFailed, login.user + QStringLiteral(" 登录失败：论坛首页没有显示已登录"));
+                throw AppError(login.user + QStringLiteral(" 登录失败：论坛首页没有显示已登录"), ErrorKind::Login);
         }
 
-        walk.setThread(thread);
-        if (parser.isSet(restart)) {
-            walk.restartThread();
-        } else if (const std::optional<SavedWalk> saved = walk.progressToOffer()) {
-            walk.continueFrom(*saved);
-            host.log(QStringLiteral("接着上次的进度：从第%1页开始，已存 %2 条").arg(saved->start.page).arg(saved->rowsPresent));
-        }
-        // The page count is read from the page the walk goes on at, which the walk then takes as it is.
-        QByteArray countPage;
-        const ThreadOpening::PageCount count =
-            ThreadOpening::readPageCount(thread, walk.pageNo(), [&](const QByteArray &address) {
-                countPage = forumAccess.get(address);
-                return countPage;
-            });
-        // The opening poster is the first name on page 1 only.
-        const QStringList countLines = ThreadOpening::pageCountLines(count);
-        for (qsizetype i = 0; i < countLines.size(); ++i) {
-            if (i == 0 || walk.pageNo() == 1)
-                host.log(countLines[i]);
-        }
-        if (!count.archivePage)
-            throw CommandFailed(ExitStatus::NotArchivePage, ThreadOpening::pageCountLines(count).value(0));
-        walk.setPageCount(count.caption);
-        walk.offerPage(walk.pageNo(), countPage);
+        // The page count is read from the page the walk goes on at, which the walk then takes as it is;
+        // --restart answers the question the window asks.
+        WalkOpening::Faces faces;
+        faces.fetch = [&](const QByteArray &address) { return forumAccess.get(address); };
+        faces.log = [&](const QString &line) { host.log(line); };
+        faces.ask = [&](const SavedWalk &saved) {
+            if (parser.isSet(restart))
+                return WalkOpening::Answer::StartAgain;
+            host.log(QStringLiteral("接着上次的进度：从第%1页开始，已存 %2 条").arg(saved.start.page).arg(saved.rowsPresent));
+            return WalkOpening::Answer::Continue;
+        };
+        if (!WalkOpening::open(walk, store, thread, faces))
+            throw AppError(ThreadOpening::pageCountLines({}).value(0), ErrorKind::NotArchivePage);
 
         if (stopped()) {
             host.log(QStringLiteral("统计已停止(第%1页)").arg(walk.pageNo()));
             printSummary(WalkProgress{}, QStringLiteral("stopped"));
             return int(ExitStatus::Stopped);
         }
+        QObject::connect(&walk, &ThreadWalk::pageStarted, [&](int page) { host.showPageStarted(page); });
+        QObject::connect(&walk, &ThreadWalk::retryWaiting,
+                         [&](int page, int seconds, int attempt) { host.showRetryWait(page, seconds, attempt); });
         QObject::connect(&walk, &ThreadWalk::progressChanged, [&](const WalkProgress &progress) {
             lock.beat();
             host.showProgress(progress, false);
@@ -250,13 +251,5 @@ int runWalkCommand(const QStringList &arguments)
         const bool wasStopped = stopped();
         printSummary(summary, wasStopped ? QStringLiteral("stopped") : QStringLiteral("done"));
         return int(wasStopped ? ExitStatus::Stopped : ExitStatus::Done);
-    } catch (const NotAnArchivePage &error) {
-        throw CommandFailed(ExitStatus::NotArchivePage, error.message());
-    } catch (const HttpError &error) {
-        throw CommandFailed(ExitStatus::Network, error.message());
-    } catch (const OperationCancelled &) {
-        throw CommandFailed(ExitStatus::Stopped, QStringLiteral("已停止"));
-    } catch (const AppError &error) {
-        throw CommandFailed(ExitStatus::Database, error.message());
     }
 }

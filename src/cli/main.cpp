@@ -3,6 +3,7 @@
 #include "cli/CliCommon.h"
 #include "cli/TableCommands.h"
 #include "cli/WalkCommand.h"
+#include "common/AppError.h"
 
 #include <QCoreApplication>
 
@@ -41,12 +42,20 @@ int main(int argc, char *argv[])
             Cli::out(QString::fromUtf8(usage));
             return int(ExitStatus::Done);
         }
-        Cli::err(QString::fromUtf8(usage));
+        Cli::err((command.isEmpty() ? QStringLiteral("vantorel-cli: 缺少命令\n")
+                                    : QStringLiteral("vantorel-cli: 没有“%1”这个命令\n").arg(command))
+                 + QString::fromUtf8(usage));
         return int(ExitStatus::Usage);
     } catch (const CommandFailed &failure) {
         if (!failure.message().isEmpty())
-            Cli::err(QStringLiteral("vantorel-cli: ") + failure.message() + u'\n');
+            Cli::err(QStringLiteral("vantorel-cli: ") + oneLine(failure.message()) + u'\n');
         return int(failure.status());
+    } catch (const AppError &error) {
+        Cli::err(QStringLiteral("vantorel-cli: ") + oneLine(error.message()) + u'\n');
+        return int(failureFace(error.kind()).exitStatus);
+    } catch (const OperationCancelled &) {
+        Cli::err(QStringLiteral("vantorel-cli: 已停止\n"));
+        return int(ExitStatus::Stopped);
     } catch (const std::exception &error) {
         Cli::err(QStringLiteral("vantorel-cli: ") + QString::fromLocal8Bit(error.what()) + u'\n');
         return int(ExitStatus::Failed);

@@ -154,7 +154,7 @@ QDateTime fromReplyText(const QString &text, int currentYear)
         ok = scanTime(timeOnly, time);
     }
     if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw AppError(QStringLiteral("'%1' is not a valid date and time").arg(text), ErrorKind::PageContent);
     // Forum times are wall-clock times: kept without a time zone, so no daylight-saving gap can shift them.
     return QDateTime(date, time, Qt::UTC);
 }

@@ -1,6 +1,7 @@
 #include "export/CsvWriter.h"
 
 #include "common/AppError.h"
+#include "export/WriteFailure.h"
 #include "export/ExportTable.h"
 #include <QIODevice>
 #include <QSaveFile>
@@ -77,5 +78,5 @@ void writeCsvFile(const ExportTable &table, const QString &path, const std::func
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !writeCsv(table, file, tick) || !file.commit())
-        throw AppError(file.errorString());
+        throw FileError(file.errorString());
 }

@@ -1,6 +1,7 @@
 #include "export/XlsxWriter.h"
 
 #include "common/AppError.h"
+#include "export/WriteFailure.h"
 #include "export/ExportTable.h"
 
 #include <QFile>
@@ -54,14 +55,14 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
 {
     const qint64 rows = table.rowCount();
     if (rows > largestSheetRows)
-        throw AppError(QStringLiteral("%1 行超过了 Excel 工作表能容纳的 %2 行").arg(rows).arg(largestSheetRows));
+        throw FileError(QStringLiteral("%1 行超过了 Excel 工作表能容纳的 %2 行").arg(rows).arg(largestSheetRows));
     // The target is opened first, so a folder that does not exist fails before any work.
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly))
-        throw AppError(target.errorString());
+        throw FileError(target.errorString());
     QTemporaryDir scratch;
     if (!scratch.isValid())
-        throw AppError(scratch.errorString());
+        throw FileError(scratch.errorString());
     const QByteArray workbookPath = scratch.filePath(QStringLiteral("book.xlsx")).toLocal8Bit();
     const QByteArray scratchPath = scratch.path().toLocal8Bit();
 
@@ -72,7 +73,7 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
         std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
             workbook_new_opt(workbookPath.constData(), &options));
         if (!workbook)
-            throw AppError(QStringLiteral("cannot make a workbook"));
+            throw FileError(QStringLiteral("cannot make a workbook"));
         const QByteArray sheetUtf8 = sheetName.toUtf8();
         lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetUtf8.constData());
         if (!sheet)
@@ -125,7 +126,7 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
                 }
                 }
                 if (status != LXW_NO_ERROR)
-                    throw AppError(reason(status));
+                    throw FileError(reason(status));
             }
             if (tick && (r & 1023) == 0)
                 tick();
@@ -133,19 +134,19 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
         lxw_workbook *raw = workbook.release();
         const lxw_error closed = workbook_close(raw);
         if (closed != LXW_NO_ERROR)
-            throw AppError(reason(closed));
+            throw FileError(reason(closed));
     }
 
     QFile written(QString::fromLocal8Bit(workbookPath));
     if (!written.open(QIODevice::ReadOnly))
-        throw AppError(written.errorString());
+        throw FileError(written.errorString());
     while (!written.atEnd()) {
         const QByteArray chunk = written.read(1 << 20);
         if (target.write(chunk) != chunk.size())
-            throw AppError(target.errorString());
+            throw FileError(target.errorString());
         if (tick)
             tick();
     }
     if (!target.commit())
-        throw AppError(target.errorString());
+        throw FileError(target.errorString());
 }

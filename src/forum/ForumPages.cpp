@@ -122,7 +122,7 @@ int toInteger(const QString &text)
     bool ok = false;
     const int value = decimal.match(text).hasMatch() ? text.trimmed().toInt(&ok, 10) : 0;
     if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text), ErrorKind::PageContent);
     return value;
 }
 

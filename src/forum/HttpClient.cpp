@@ -52,7 +52,7 @@ const QString hostNotFound = QStringLiteral("Socket Error # 11001\r\nHost not fo
 
 [[noreturn]] void throwMalformed(const QByteArray &address)
 {
-    throw AppError(QStringLiteral("The address is malformed: ") + Gbk::decode(address));
+    throw AppError(QStringLiteral("The address is malformed: ") + Gbk::decode(address), ErrorKind::Usage);
 }
 
 QByteArray urlPart(CURLU *url, CURLUPart part, unsigned flags = 0)
@@ -269,7 +269,7 @@ QByteArray HttpClient::absoluteAddress(const QByteArray &address) const
     if (address.contains("://"))
         return resolvedUrl({}, address);
     if (m_lastUrl.isEmpty())
-        throw AppError(hostNotFound);
+        throw AppError(hostNotFound, ErrorKind::Network);
     // A path on the server of the last request.
     return resolvedUrl(m_lastUrl, address.startsWith('/') ? address : '/' + address);
 }
@@ -286,7 +286,7 @@ QByteArray HttpClient::call(bool isPost, const QByteArray &address, const QByteA
             || !response.location.isEmpty();
         if (redirects && !response.location.isEmpty()) {
             if (request == maxRequestsPerCall)
-                throw AppError(QStringLiteral("Too many redirects (%1 requests).").arg(maxRequestsPerCall));
+                throw AppError(QStringLiteral("Too many redirects (%1 requests).").arg(maxRequestsPerCall), ErrorKind::Network);
             const QByteArray next = resolvedUrl(url, response.location);
             if (isPost && !sameOrigin(url, next)) {
                 isPost = false;
@@ -369,14 +369,15 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
     }
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw AppError(QStringLiteral("The page is larger than %1; the transfer was stopped.")
-                           .arg(sizeText(m_maxBodyBytes)));
+                           .arg(sizeText(m_maxBodyBytes)),
+                       ErrorKind::Network);
     if (transfer.outOfMemory)
         throw AppError(QStringLiteral("Not enough memory for the page; the transfer was stopped."));
     switch (code) {
     case CURLE_ABORTED_BY_CALLBACK:
         throw OperationCancelled();
     case CURLE_COULDNT_RESOLVE_HOST:
-        throw AppError(hostNotFound);
+        throw AppError(hostNotFound, ErrorKind::Network);
     case CURLE_URL_MALFORMAT:
         throwMalformed(url);
     case CURLE_COULDNT_CONNECT:
@@ -401,8 +402,10 @@ HttpClient::Response HttpClient::perform(bool isPost, const QByteArray &url, con
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CONNECT_ERROR:
         throw AppError(QStringLiteral("Secure connection failed: ")
-                       + QString::fromUtf8(m_curl->errorText[0] ? m_curl->errorText : curl_easy_strerror(code)));
+                       + QString::fromUtf8(m_curl->errorText[0] ? m_curl->errorText : curl_easy_strerror(code)),
+                       ErrorKind::Network);
     default:
-        throw AppError(QString::fromUtf8(m_curl->errorText[0] ? m_curl->errorText : curl_easy_strerror(code)));
+        throw AppError(QString::fromUtf8(m_curl->errorText[0] ? m_curl->errorText : curl_easy_strerror(code)),
+                       ErrorKind::Network);
     }
 }

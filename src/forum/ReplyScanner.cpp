@@ -21,7 +21,7 @@ void scanReplies(const std::vector<std::string_view> &lines, ReplySink &sink)
             sink.setName(MarkerCut(line, nameMarker, 100, nameEnd));
         if (containsBytes(line, contentMarker)) {
             if (i + 2 >= lines.size())
-                throw AppError(QStringLiteral("List index out of bounds (%1)").arg(i + 2));
+                throw AppError(QStringLiteral("List index out of bounds (%1)").arg(i + 2), ErrorKind::PageContent);
             const std::string_view content = lines[i + 2].substr(0, contentWidth);
             sink.setContent(QByteArray(content.data(), qsizetype(content.size())));
         }

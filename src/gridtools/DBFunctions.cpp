@@ -4,6 +4,7 @@
 #include "export/HtmlTable.h"
 
 #include "common/AppError.h"
+#include "export/WriteFailure.h"
 #include "common/Gbk.h"
 #include "store/ADODataSet.h"
 #include "store/DataSet.h"
@@ -267,7 +268,7 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std:
         if (!force && buffer.size() < (1 << 20))
             return;
         if (out.write(buffer) != buffer.size())
-            throw AppError(out.errorString());
+            throw FileError(out.errorString());
         buffer.truncate(0); // keeps its memory for the next rows
     };
 

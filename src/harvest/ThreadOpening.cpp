@@ -24,25 +24,6 @@ bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log 
     return signedIn;
 }
 
-PageCount readPageCount(const QString &thread, int walkPage, const Fetch &fetch)
-{
-    QByteArray page;
-    try {
-        page = fetch(ForumPages::pageAddress(thread, walkPage));
-    } catch (const HttpError &error) {
-        if (!error.pageGone() || walkPage == 1)
-            throw;
-        page = fetch(ForumPages::pageAddress(thread, 1));
-    }
-    PageCount count;
-    count.archivePage = ForumPages::isArchivePage(page);
-    if (!count.archivePage)
-        return count;
-    count.caption = ForumPages::pageCountCaption(ForumPages::pageCountText(page));
-    count.openingPoster = ForumPages::openingPoster(page);
-    return count;
-}
-
 QStringList pageCountLines(const PageCount &count)
 {
     if (!count.archivePage)

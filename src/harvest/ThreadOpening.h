@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-// The steps before a walk: signing in to the forum and reading a thread's page count. The caller fetches
+// The steps before a walk: signing in to the forum, and the page count's lines (WalkOpening reads it). The caller fetches
 // (in the background for a window, directly for a test); errors of the transfers are thrown as they come.
 namespace ThreadOpening {
 
@@ -33,9 +33,6 @@ struct PageCount
     QString caption;          // "页数共" and the page's own count text
     QByteArray openingPoster;
 };
-
-// Reads the page the walk is at (a thread that shrank below it answers 404 or 410: then its first page).
-PageCount readPageCount(const QString &thread, int walkPage, const Fetch &fetch);
 
 // The log lines the page count is told by.
 QStringList pageCountLines(const PageCount &count);

@@ -107,6 +107,7 @@ void ThreadWalk::setThread(const QString &thread)
     m_key = ::threadKey(thread);
     m_perPage = 0;
     m_lastTakenPage = 0;
+    m_startAgain = false;
 }
 
 void ThreadWalk::continueFrom(const SavedWalk &saved)
@@ -117,14 +118,15 @@ void ThreadWalk::continueFrom(const SavedWalk &saved)
     m_pending = saved.start.pending;
     m_perPage = saved.perPage;
     m_lastTakenPage = 0;
+    m_startAgain = false;
     m_record = PageRecord{saved.start, true};
     m_host.showPending(m_pending);
 }
 
-void ThreadWalk::restartThread()
+void ThreadWalk::startAgain()
 {
-    m_store.restart(m_key);
     reset();
+    m_startAgain = true;
 }
 
 void ThreadWalk::reset()
@@ -136,6 +138,7 @@ void ThreadWalk::reset()
     m_record.reset();
     m_perPage = 0;
     m_lastTakenPage = 0;
+    m_startAgain = false;
     m_host.showPending(m_pending);
 }
 
@@ -145,7 +148,8 @@ void ThreadWalk::loadKnownReplies()
     m_byText.clear();
     m_byUserDate.clear();
     m_lastFloorNo = std::numeric_limits<int>::min();
-    if (m_replies.active()) {
+    // A thread started again has no records until its first page replaces them.
+    if (m_replies.active() && !m_startAgain) {
         for (KnownReply &known : m_store.knownReplies(m_key))
             remember(std::move(known));
     }
@@ -233,6 +237,7 @@ void ThreadWalk::run()
     m_progress = WalkProgress{};
     m_progress.page = m_pageNo;
     m_numberingNoted = false;
+    m_movedBackFrom.clear();
     // The records are read afresh: a restart, a clearing or another program may have changed them.
     loadKnownReplies();
     m_cursor = size_t(windowStart(m_pageNo));
@@ -288,42 +293,42 @@ void ThreadWalk::walkPage()
             text = fetchWithRetry(ForumPages::pageAddress(m_thread, page), std::move(fetchedAhead));
         } catch (const HttpError &error) {
             // A thread that shrank: its last pages are gone.
-            if (error.pageGone() && page > 1) {
+            if (error.pageGone() && page > 1 && !m_movedBackFrom.contains(page)) {
+                paceWait();
                 const QByteArray first = fetchWithRetry(ForumPages::pageAddress(m_thread, 1));
-                if (ForumPages::isArchivePage(first) && moveBackFrom(page, ForumPages::shownPageTotal(first)))
+                if (ForumPages::isArchivePage(first) && moveBackFrom(page, ForumPages::shownPageTotal(first))) {
+                    paceWait();
                     continue;
+                }
             }
             throw;
         }
+        if (!ForumPages::isArchivePage(text))
+            throw NotAnArchivePage(page);
+        // A page past the end that the forum answers with another page: its own count says so.
+        if (const int shown = ForumPages::shownPageTotal(text);
+            shown > 0 && shown < page && shrinkConfirmed(page, shown) && moveBackFrom(page, shown))
+            continue;
         // The next page travels while this one is scanned and stored; what it brings counts only when the
         // finishing step goes on to it, in the same order as ever.
         // Two pages ahead: the request after the next is sent the moment the next has arrived.
         const int knownTotal = readableTotal();
         for (int ahead = page + 1; ahead <= std::min(page + 2, knownTotal); ++ahead)
             prefetch(ahead);
-        if (!ForumPages::isArchivePage(text))
-            throw NotAnArchivePage(page);
-        // A page past the end that the forum answers with another page: its own count says so.
-        if (moveBackFrom(page, ForumPages::shownPageTotal(text)))
-            continue;
         const std::vector<std::string_view> lines = splitPageLines(bytesView(text));
-        m_host.log(QStringLiteral("正在统计第%1页").arg(page));
+        emit pageStarted(page);
         takeNewerPageTotal(text);
         if (page >= knownTotal && page < readableTotal())
             prefetch(page + 1); // the thread grew past the page count read before
-        if (page == 1 && m_replies.active()) {
-            if (const QString title = ForumPages::pageTitle(text); !title.isEmpty()) {
-                saveStartIfNeeded(); // the title goes into the thread's progress row
-                m_store.saveTitle(m_key, title);
-            }
-        }
+        // The title goes into the thread's progress row with the first page.
+        const QString title = page == 1 && m_replies.active() ? ForumPages::pageTitle(text) : QString();
         PageSink sink(*this);
         const bool lastPage = page >= readableTotal();
         try {
             scanReplies(lines, sink);
         } catch (...) {
             // What the page yielded before the error is stored; the page is walked again on resume.
-            takePage(page, sink.scanned, true);
+            takePage(page, sink.scanned, true, title);
             m_host.showPending(m_pending);
             throw;
         }
@@ -340,7 +345,7 @@ void ThreadWalk::walkPage()
             continue;
         }
         m_firstPageOfRun = false;
-        if (!takePage(page, sink.scanned, lastPage)) {
+        if (!takePage(page, sink.scanned, lastPage, title)) {
             // The forum served an earlier page again: the thread ends before this page.
             m_host.log(QStringLiteral("第%1页只有前面页上已存的回复，帖子到第%2页为止").arg(page).arg(page - 1));
             m_pageNo = page - 1;
@@ -351,7 +356,6 @@ void ThreadWalk::walkPage()
             m_host.showPending(m_pending);
             return;
         }
-        saveStartIfNeeded();
         m_lastTakenPage = page;
         ++m_progress.pagesWalked;
         if (sink.scanned.empty()) {
@@ -361,15 +365,35 @@ void ThreadWalk::walkPage()
                 m_host.log(QStringLiteral("第%1页没有找到回复").arg(page));
         }
         m_host.showPending(m_pending);
+        emit pageStored(page, m_progress);
         return;
     }
 }
 
-bool ThreadWalk::moveBackFrom(int page, int newTotal)
+bool ThreadWalk::shrinkConfirmed(int page, int claimedTotal)
 {
-    if (newTotal <= 0 || newTotal >= page)
+    if (m_movedBackFrom.contains(page))
         return false;
     dropPrefetch();
+    paceWait();
+    const QByteArray last = fetchWithRetry(ForumPages::pageAddress(m_thread, claimedTotal));
+    if (!ForumPages::isArchivePage(last) || ForumPages::shownPageTotal(last) != claimedTotal) {
+        m_movedBackFrom.insert(page);
+        m_host.log(QStringLiteral("第%1页显示共 %2 页，第%2页却不这样说，没有按它统计").arg(page).arg(claimedTotal));
+        return false;
+    }
+    m_prefetch.push_back(Prefetch{claimedTotal, CancelToken(), [last] { return last; }});
+    return true;
+}
+
+bool ThreadWalk::moveBackFrom(int page, int newTotal)
+{
+    if (newTotal <= 0 || newTotal >= page || m_movedBackFrom.contains(page))
+        return false;
+    m_movedBackFrom.insert(page);
+    // The page confirming the shrink, kept for the walk, stays; anything else fetched ahead goes.
+    if (!m_prefetch.empty() && m_prefetch.front().page != newTotal)
+        dropPrefetch();
     m_host.log(QStringLiteral("帖子现在只有%1页，从第%1页接着统计").arg(newTotal));
     setPageCount(ForumPages::captionForTotal(newTotal));
     m_progress.total = newTotal;
@@ -384,7 +408,7 @@ bool ThreadWalk::moveBackFrom(int page, int newTotal)
     return true;
 }
 
-bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bool lastPage)
+bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bool lastPage, const QString &title)
 {
     if (!m_replies.active()) {
         // No table: storing reports why, as it always has.
@@ -400,13 +424,15 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
     if (page > 1 && count > 0 && forms == m_previousPage)
         return false;
     m_previousPage = std::move(forms);
+    PageWrite write;
+    write.thread = m_key;
+    write.startAgain = m_startAgain;
+    write.title = title;
     // Replies on a full page: the forum's floor of a reply follows from its page and place.
-    if (!lastPage && count > 0 && m_perPage == 0) {
-        m_perPage = count;
-        saveStartIfNeeded();
-        m_store.savePerPage(m_key, m_perPage);
-    }
-    auto positionOf = [&](int i) { return page == 1 ? i : m_perPage > 0 ? (page - 1) * m_perPage + i : -1; };
+    const int perPage = m_perPage == 0 && !lastPage && count > 0 ? count : m_perPage;
+    if (perPage != m_perPage)
+        write.perPage = perPage;
+    auto positionOf = [&](int i) { return page == 1 ? i : perPage > 0 ? (page - 1) * perPage + i : -1; };
     // A stored reply keeps its floor or moves up (deletions before it), never down.
     auto fits = [&](int i, int k) {
         const int now = positionOf(i);
@@ -459,8 +485,7 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
     // Labels: a recognised reply keeps its own; a new one is numbered on from the thread's last label.
     int label = m_record->start.floorNo;
     int counter = m_record->start.floorNo;
-    int editedHere = 0;
-    bool storedHere = false;
+    int lastLabel = m_lastFloorNo; // the highest label of the thread, this page's new replies included
     int lastMatched = -1;
     for (int i = 0; i < count; ++i) {
         const ScannedReply &reply = scanned[size_t(i)];
@@ -478,26 +503,58 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
                 m_host.log(QStringLiteral("第%1页：论坛上前面有回复被删除，楼层号前移了；表中的标签不变，新回复接着最后的标签编号")
                                .arg(page));
             }
-            if (edited[size_t(i)] && m_store.recordEdit(known.id, reply.form.content))
-                ++editedHere;
+            if (edited[size_t(i)])
+                write.edits.emplace_back(known.id, reply.form.content);
             continue;
         }
-        if (!reply.blankName && m_lastFloorNo != std::numeric_limits<int>::min())
-            label = std::max(label, m_lastFloorNo + 1);
-        storeReply(reply, label, page, positionOf(i));
-        storedHere = true;
+        if (!reply.blankName && lastLabel != std::numeric_limits<int>::min())
+            label = std::max(label, lastLabel + 1);
+        lastLabel = std::max(lastLabel, label);
+        KnownReply known;
+        known.page = page;
+        known.position = positionOf(i);
+        known.floorNo = label;
+        known.reply = reply.form;
+        write.replies.push_back(std::move(known));
+        write.labels.push_back(ReplySchema::floorLabel(label));
     }
+    if (!m_record->startSaved)
+        write.start = m_record->start;
+    storePage(write);
+
+    // Only what the commit holds moves the walk on.
+    m_perPage = perPage;
+    m_record->startSaved = true;
+    const bool storedHere = !write.replies.empty();
+    for (KnownReply &known : write.replies)
+        remember(std::move(known));
+    m_progress.stored += int(write.replies.size());
     // The counter goes on from the last label given.
     m_floorNo += label - counter;
     if (storedHere)
         m_cursor = m_known.size();
     else if (lastMatched >= 0)
         m_cursor = std::max(m_cursor, size_t(lastMatched) + 1);
-    if (editedHere > 0) {
-        m_progress.edited += editedHere;
-        m_host.log(QStringLiteral("第%1页有 %2 条回复被修改过，原文保留").arg(page).arg(editedHere));
-    }
     return true;
+}
+
+void ThreadWalk::storePage(PageWrite &write)
+{
+    if (write.empty())
+        return;
+    const int editsRecorded = m_store.storePage(write, m_replies);
+    if (write.startAgain) {
+        // The grid showed the thread's old rows until now: it reads the table again.
+        m_startAgain = false;
+        m_replies.dropHeld();
+        emit startedAgain();
+    } else {
+        m_replies.showHeld();
+    }
+    if (editsRecorded > 0) {
+        m_progress.edited += editsRecorded;
+        m_host.log(QStringLiteral("第%1页有 %2 条回复被修改过，原文保留").arg(m_pageNo).arg(editsRecorded));
+    }
 }
 
 bool ThreadWalk::finishPage()
@@ -577,41 +634,6 @@ void ThreadWalk::paceWait()
         break;
     }
     m_pages.wait(milliseconds / m_waitDivisor, m_cancel);
-}
-
-void ThreadWalk::storeReply(const ScannedReply &scanned, int floorNo, int page, int position)
-{
-    KnownReply known;
-    known.page = page;
-    known.position = position;
-    known.floorNo = floorNo;
-    known.reply = scanned.form;
-    // The row shows in the grid only once its transaction holds: a failed link or commit leaves neither
-    // the file nor the grid with it.
-    m_store.begin();
-    try {
-        appendReplyValues(m_replies, floorNo, known.reply.user, known.reply.content, known.reply.date, true);
-        known.rowId = m_replies.lastInsertRowId();
-        known.id = m_store.recordReply(m_key, m_record->start, !m_record->startSaved, known,
-                                       ReplySchema::floorLabel(floorNo));
-        m_store.commit();
-    } catch (...) {
-        m_store.rollback();
-        m_replies.dropHeld();
-        throw;
-    }
-    m_replies.showHeld();
-    m_record->startSaved = true;
-    remember(std::move(known));
-    ++m_progress.stored;
-}
-
-void ThreadWalk::saveStartIfNeeded()
-{
-    if (m_record->startSaved || !m_replies.active())
-        return;
-    m_store.savePageStart(m_key, m_record->start);
-    m_record->startSaved = true;
 }
 
 void ThreadWalk::emitProgress()

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <deque>
 #include <functional>
@@ -66,12 +67,14 @@ public:
     std::optional<SavedWalk> progressToOffer();
     // Goes on where the saved walk left: its page, begun from its saved start.
     void continueFrom(const SavedWalk &saved);
-    // Deletes the thread's stored replies and progress; the walk begins again at page 1.
-    void restartThread();
+    // Starts the thread again at page 1: its stored replies and records are deleted in the transaction that
+    // stores the first page's replies, so a walk that fails before that leaves the record as it was.
+    void startAgain();
+    bool startsAgain() const { return m_startAgain; }
     // Page 1, floor -1, nothing pending: as at start-up.
     void reset();
-    // The page the walk is at, fetched just now (for its page count): the next run takes it instead of
-    // fetching it again. Another page, or a page given while the walk runs, is ignored.
+    // A page fetched just now (for its page count): the next run takes it instead of fetching it again when it
+    // is the page the walk is at. Another page, or a page given while the walk runs, is ignored.
     void offerPage(int page, const QByteArray &text);
 
     void setPace(PagePace pace) { m_pace = pace; }
@@ -86,6 +89,12 @@ public:
     void stop();
 
 signals:
+    // A page's walk begins (it has been fetched and is an archive page of the thread).
+    void pageStarted(int page);
+    // A page's replies, records and progress are committed.
+    void pageStored(int page, const WalkProgress &progress);
+    // The page that started the thread again is committed: the thread's old rows are gone from the table.
+    void startedAgain();
     void progressChanged(const WalkProgress &progress);
     void retryWaiting(int page, int seconds, int attempt);
     void finished(const WalkProgress &summary);
@@ -116,10 +125,14 @@ private:
     void walkPage();
     // Aligns the page's replies with the stored ones and stores what is new; false when the page holds
     // only replies stored from earlier pages (a forum that serves its last page for any page past the end).
-    bool takePage(int page, const std::vector<ScannedReply> &scanned, bool lastPage);
-    // A page past the thread's end: the total is read again and the walk goes on at the last page there is.
-    // False when the thread did not shrink below the page.
+    bool takePage(int page, const std::vector<ScannedReply> &scanned, bool lastPage, const QString &title = {});
+    // A page past the thread's end: the walk goes on at the last page there is. False when the thread did not
+    // shrink below the page, or when the walk moved back from this page before (a forum whose count goes
+    // back and forth is believed once per page and walk).
     bool moveBackFrom(int page, int newTotal);
+    // A page whose own count shows fewer pages: believed when the page it names as the last one says so too
+    // (that page is then kept for the walk).
+    bool shrinkConfirmed(int page, int claimedTotal);
     int windowStart(int page) const;
     void loadKnownReplies();
     void remember(KnownReply known);
@@ -131,8 +144,8 @@ private:
     void paceWait();
     void takeNewerPageTotal(const QByteArray &page);
     int readableTotal() const;
-    void storeReply(const ScannedReply &scanned, int floorNo, int page, int position);
-    void saveStartIfNeeded();
+    // Commits what a page writes; the rows show once it holds.
+    void storePage(PageWrite &write);
     void setName(const QByteArray &name);
     void emitProgress();
 
@@ -161,6 +174,8 @@ private:
     PagePace m_pace = PagePace::None;
     bool m_retryOnError = false;
     int m_waitDivisor = 1;
+    bool m_startAgain = false;
+    QSet<int> m_movedBackFrom;       // pages this run moved back from
     bool m_running = false;
     bool m_stopRequested = false;
     CancelToken m_cancel;
@@ -176,7 +191,8 @@ class NotAnArchivePage : public AppError
 {
 public:
     explicit NotAnArchivePage(int page)
-        : AppError(QStringLiteral("第%1页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除").arg(page))
+        : AppError(QStringLiteral("第%1页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除").arg(page),
+                   ErrorKind::NotArchivePage)
     {
     }
 };

@@ -48,4 +48,9 @@ QStringList continuationAnswers()
     return {QStringLiteral("继续"), QStringLiteral("重新统计")};
 }
 
+QString pageStarted(int page)
+{
+    return QStringLiteral("正在统计第%1页").arg(page);
+}
+
 } // namespace WalkTexts

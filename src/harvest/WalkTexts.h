@@ -16,6 +16,8 @@ QString progress(const WalkProgress &progress);
 // "上次统计：3 页，存入 30 条，跳过已存 0 条，0 页没有回复  用时 0:01"
 QString summary(const WalkProgress &summary);
 QString retryWait(int page, int seconds, int attempt);
+// "正在统计第3页": the log's line when a page's walk begins.
+QString pageStarted(int page);
 // The question "读取页数" asks about saved progress, and its answers: 继续 (0) and 重新统计 (1).
 QString continuationQuestion(const SavedWalk &saved);
 QStringList continuationAnswers();

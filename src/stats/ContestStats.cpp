@@ -292,7 +292,7 @@ std::vector<int> parseFloorList(const QString &text, int lastFloor)
         bool ok = false;
         const int value = digits.toInt(&ok);
         if (!ok)
-            throw AppError(QStringLiteral("楼层“%1”超出范围(最大 %2)").arg(part).arg(maxFloorNumber));
+            throw AppError(QStringLiteral("楼层“%1”超出范围(最大 %2)").arg(part).arg(maxFloorNumber), ErrorKind::Usage);
         return value;
     };
     static const QRegularExpression everyN(QStringLiteral("^每") + blanks + QStringLiteral("(\\d+)") + blanks
@@ -302,10 +302,10 @@ std::vector<int> parseFloorList(const QString &text, int lastFloor)
     if (every.hasMatch()) {
         const int step = number(every.captured(1), entry);
         if (step <= 0)
-            throw AppError(QStringLiteral("“每 N 楼”的 N 要大于 0"));
+            throw AppError(QStringLiteral("“每 N 楼”的 N 要大于 0"), ErrorKind::Usage);
         // Bounded by the floors there are: multiples of N up to the last floor.
         if (lastFloor / step > longestFloorList)
-            throw AppError(QStringLiteral("“%1”会列出 %2 个以上的楼层，请把 N 写大一些").arg(entry).arg(longestFloorList));
+            throw AppError(QStringLiteral("“%1”会列出 %2 个以上的楼层，请把 N 写大一些").arg(entry).arg(longestFloorList), ErrorKind::Usage);
         for (qint64 floor = step; floor <= lastFloor; floor += step)
             floors.push_back(int(floor));
         return floors;
@@ -321,7 +321,7 @@ std::vector<int> parseFloorList(const QString &text, int lastFloor)
             parts << trimmed;
     }
     if (parts.isEmpty())
-        throw AppError(QStringLiteral("请填写楼层，") + acceptedFloorEntries());
+        throw AppError(QStringLiteral("请填写楼层，") + acceptedFloorEntries(), ErrorKind::Usage);
     for (const QString &part : parts) {
         if (const auto m = single.match(part); m.hasMatch()) {
             floors.push_back(number(m.captured(1), part));
@@ -329,20 +329,20 @@ std::vector<int> parseFloorList(const QString &text, int lastFloor)
             const int first = number(r.captured(1), part);
             const int last = number(r.captured(2), part);
             if (last < first)
-                throw AppError(QStringLiteral("楼层范围“%1”读不懂：前一个楼层要不大于后一个").arg(part));
+                throw AppError(QStringLiteral("楼层范围“%1”读不懂：前一个楼层要不大于后一个").arg(part), ErrorKind::Usage);
             // Bounded by the floors there are: nothing past the last floor.
             const qint64 end = std::min<qint64>(last, std::max(lastFloor, first));
             if (end - first > longestFloorList || qint64(floors.size()) + end - first > longestFloorList)
-                throw AppError(QStringLiteral("楼层范围“%1”太大，一次最多 %2 个楼层").arg(part).arg(longestFloorList));
+                throw AppError(QStringLiteral("楼层范围“%1”太大，一次最多 %2 个楼层").arg(part).arg(longestFloorList), ErrorKind::Usage);
             for (qint64 floor = first; floor <= end; ++floor)
                 floors.push_back(int(floor));
         } else if (part.startsWith(u'每')) {
-            throw AppError(QStringLiteral("“%1”要单独填写，不能和楼层列表写在一起").arg(part));
+            throw AppError(QStringLiteral("“%1”要单独填写，不能和楼层列表写在一起").arg(part), ErrorKind::Usage);
         } else {
-            throw AppError(QStringLiteral("楼层“%1”读不懂，").arg(part) + acceptedFloorEntries());
+            throw AppError(QStringLiteral("楼层“%1”读不懂，").arg(part) + acceptedFloorEntries(), ErrorKind::Usage);
         }
         if (floors.size() > size_t(longestFloorList))
-            throw AppError(QStringLiteral("一次最多查 %1 个楼层").arg(longestFloorList));
+            throw AppError(QStringLiteral("一次最多查 %1 个楼层").arg(longestFloorList), ErrorKind::Usage);
     }
     return floors;
 }

@@ -85,7 +85,7 @@ quint64 parseSeed(const QString &text)
     bool ok = false;
     const quint64 seed = text.trimmed().toULongLong(&ok);
     if (!ok)
-        throw AppError(QStringLiteral("种子要是 0 到 18446744073709551615 之间的整数"));
+        throw AppError(QStringLiteral("种子要是 0 到 18446744073709551615 之间的整数"), ErrorKind::Usage);
     return seed;
 }
 

@@ -34,7 +34,7 @@ void ADOConnection::open()
     if (status != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(status));
         sqlite3_close(db);
-        throw AppError(message);
+        throw DatabaseError(message);
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     // Write-ahead log with normal syncing: a posted reply is in the file once its statement returns,
@@ -47,7 +47,7 @@ void ADOConnection::open()
         // A read-only file cannot switch its journal; it still reads.
         if (code != SQLITE_READONLY && code != SQLITE_CANTOPEN) {
             sqlite3_close(db);
-            throw AppError(message);
+            throw DatabaseError(message);
         }
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }

@@ -25,7 +25,7 @@ Statement prepare(sqlite3 *db, const QString &sql)
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
     return Statement(raw);
 }
@@ -46,7 +46,7 @@ ADODataSet::~ADODataSet() = default;
 
 void ADODataSet::raise(const QString &message) const
 {
-    throw AppError(name() + QStringLiteral(": ") + message);
+    throw DatabaseError(name() + QStringLiteral(": ") + message);
 }
 
 void ADODataSet::checkActive() const
@@ -94,7 +94,7 @@ void ADODataSet::close()
         return;
     beginResetModel();
     m_pending.reset();
-    m_held.reset();
+    m_held.clear();
     m_insert.reset();
     m_insertFields.clear();
     m_sort.clear();
@@ -115,7 +115,7 @@ sqlite3 *ADODataSet::database() const
 {
     sqlite3 *db = m_connection->handle();
     if (!db)
-        throw AppError(QStringLiteral("The database connection is not open"));
+        throw DatabaseError(QStringLiteral("The database connection is not open"));
     return db;
 }
 
@@ -156,7 +156,7 @@ void ADODataSet::readRows()
         m_rows.endRow();
     }
     if (status != SQLITE_DONE)
-        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 DataSet::FieldInfo ADODataSet::fieldInfo(int field) const
@@ -257,7 +257,7 @@ void ADODataSet::cancel()
 
 void ADODataSet::dropHeld()
 {
-    m_held.reset();
+    m_held.clear();
 }
 
 QString ADODataSet::baseTable() const
@@ -272,7 +272,6 @@ QString ADODataSet::baseTable() const
 void ADODataSet::post(PostMode mode)
 {
     checkActive();
-    m_held.reset();
     if (!m_pending)
         return;
     const QString table = baseTable();
@@ -307,9 +306,9 @@ void ADODataSet::post(PostMode mode)
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
     if (status != SQLITE_DONE)
-        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     if (mode == PostMode::Held) {
-        m_held = std::move(m_pending->values);
+        m_held.push_back(std::move(m_pending->values));
         m_pending.reset();
         return;
     }
@@ -329,11 +328,18 @@ void ADODataSet::showRow(const std::vector<std::optional<QByteArray>> &values)
 
 void ADODataSet::showHeld()
 {
-    if (!m_held)
+    if (m_held.empty())
         return;
-    const auto values = std::move(*m_held);
-    m_held.reset();
-    showRow(values);
+    const auto held = std::move(m_held);
+    m_held.clear();
+    const int first = recordCount();
+    beginInsertRows({}, first, first + int(held.size()) - 1);
+    for (const auto &values : held) {
+        m_order.push_back(m_rows.rowCount());
+        m_rows.appendRow(values);
+    }
+    endInsertRows();
+    setCurrent(recordCount() - 1, false);
 }
 
 qint64 ADODataSet::lastInsertRowId() const
@@ -371,7 +377,7 @@ void ADODataSet::deleteRecord()
             sqlite3_bind_text(remove.get(), int(i) + 1, values[i]->data(), int(values[i]->size()), SQLITE_STATIC);
     }
     if (sqlite3_step(remove.get()) != SQLITE_DONE)
-        throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     if (sqlite3_changes(db) == 0)
         raise(QStringLiteral("The row was changed or removed by another program since it was read; "
                              "nothing was deleted. Search again to see the table as it is"));

@@ -41,9 +41,11 @@ public:
     void append();
     bool hasUnpostedRecord() const { return m_pending.has_value(); }
     // Writes the unposted record to the table; on failure it stays unposted. A held record is written but
-    // not shown among the rows until showHeld(): a caller whose transaction may still roll back holds it.
+    // not shown among the rows until showHeld(): a caller whose transaction may still roll back holds it
+    // (every record of a page, say).
     enum class PostMode { Show, Held };
     void post(PostMode mode = PostMode::Show);
+    // Shows the held records at the end of the rows, in the order posted.
     void showHeld();
     void dropHeld();
     // Drops the unposted record unwritten.
@@ -127,7 +129,7 @@ private:
     RowStore m_rows;
     std::vector<quint32> m_order;
     std::optional<Pending> m_pending;
-    std::optional<std::vector<std::optional<QByteArray>>> m_held; // written, shown once its commit holds
+    std::vector<std::vector<std::optional<QByteArray>>> m_held; // written, shown once their commit holds
     std::unique_ptr<sqlite3_stmt, StatementCloser> m_insert; // reused while the same fields are set
     std::vector<char> m_insertFields; // the fields m_insert writes
 };

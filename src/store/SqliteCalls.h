@@ -27,7 +27,7 @@ inline sqlite3 *databaseOf(ADOConnection &connection)
 
 [[noreturn]] inline void fail(sqlite3 *db)
 {
-    throw AppError(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 inline Statement prepare(sqlite3 *db, const char *sql)

@@ -2,6 +2,8 @@
 
 #include "common/AppError.h"
 #include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "store/ReplyStore.h"
 #include "store/ReplySchema.h"
 #include "store/SqliteCalls.h"
 
@@ -184,18 +186,69 @@ std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
     return known;
 }
 
-void WalkStore::begin()
+QString WalkStore::openingPoster(const QString &thread)
 {
-    ensureTables();
-    stepToEnd(databaseOf(m_connection), kept(*m_begin, "BEGIN IMMEDIATE"));
+    if (!tablesExist())
+        return {};
+    sqlite3 *db = databaseOf(m_connection);
+    const Statement first = prepare(db, "SELECT user FROM vantorel_replies WHERE thread = ? AND floor_no = 0 "
+                                        "ORDER BY id LIMIT 1");
+    bindText(first.get(), 1, thread);
+    if (sqlite3_step(first.get()) != SQLITE_ROW)
+        return {};
+    const QString user = textAt(first.get(), 0);
+    return user.isNull() ? QStringLiteral("") : user;
 }
 
-qint64 WalkStore::recordReply(const QString &thread, const PageStart &start, bool saveStart, const KnownReply &reply,
-                              const QString &label)
+namespace {
+void dropThread(sqlite3 *db, const QString &thread, bool withRows);
+}
+
+int WalkStore::storePage(PageWrite &page, ADODataSet &rows)
+{
+    ensureTables();
+    sqlite3 *db = databaseOf(m_connection);
+    stepToEnd(db, kept(*m_begin, "BEGIN IMMEDIATE"));
+    int editsRecorded = 0;
+    try {
+        if (page.startAgain)
+            dropThread(db, page.thread, true);
+        if (page.start)
+            writeStart(page.thread, *page.start);
+        for (size_t i = 0; i < page.replies.size(); ++i) {
+            KnownReply &reply = page.replies[i];
+            appendReplyValues(rows, reply.floorNo, reply.reply.user, reply.reply.content, reply.reply.date, true);
+            reply.rowId = rows.lastInsertRowId();
+            reply.id = recordReply(page.thread, reply, page.labels.at(i));
+        }
+        for (const auto &[replyId, newText] : page.edits) {
+            if (recordEdit(replyId, newText))
+                ++editsRecorded;
+        }
+        if (page.perPage > 0) {
+            const Statement save = prepare(db, "UPDATE vantorel_walk SET per_page = ? WHERE thread = ?");
+            sqlite3_bind_int(save.get(), 1, page.perPage);
+            bindText(save.get(), 2, page.thread);
+            stepToEnd(db, save.get());
+        }
+        if (!page.title.isEmpty()) {
+            const Statement save = prepare(db, "UPDATE vantorel_walk SET title = ? WHERE thread = ?");
+            bindText(save.get(), 1, page.title);
+            bindText(save.get(), 2, page.thread);
+            stepToEnd(db, save.get());
+        }
+        stepToEnd(db, kept(*m_commit, "COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rows.dropHeld();
+        throw;
+    }
+    return editsRecorded;
+}
+
+qint64 WalkStore::recordReply(const QString &thread, const KnownReply &reply, const QString &label)
 {
     sqlite3 *db = databaseOf(m_connection);
-    if (saveStart)
-        writeStart(thread, start);
     sqlite3_stmt *link = kept(*m_link, "INSERT INTO vantorel_replies (thread, page, position, floor_no, label, "
                                        "user, content, date, reply_rowid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     bindText(link, 1, thread);
@@ -212,45 +265,8 @@ qint64 WalkStore::recordReply(const QString &thread, const PageStart &start, boo
     return sqlite3_last_insert_rowid(db);
 }
 
-void WalkStore::commit()
-{
-    stepToEnd(databaseOf(m_connection), kept(*m_commit, "COMMIT"));
-}
-
-void WalkStore::rollback()
-{
-    sqlite3_exec(databaseOf(m_connection), "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void WalkStore::savePageStart(const QString &thread, const PageStart &start)
-{
-    ensureTables();
-    writeStart(thread, start);
-}
-
-void WalkStore::savePerPage(const QString &thread, int perPage)
-{
-    ensureTables();
-    sqlite3 *db = databaseOf(m_connection);
-    const Statement save = prepare(db, "UPDATE vantorel_walk SET per_page = ? WHERE thread = ?");
-    sqlite3_bind_int(save.get(), 1, perPage);
-    bindText(save.get(), 2, thread);
-    stepToEnd(db, save.get());
-}
-
-void WalkStore::saveTitle(const QString &thread, const QString &title)
-{
-    ensureTables();
-    sqlite3 *db = databaseOf(m_connection);
-    const Statement save = prepare(db, "UPDATE vantorel_walk SET title = ? WHERE thread = ?");
-    bindText(save.get(), 1, title);
-    bindText(save.get(), 2, thread);
-    stepToEnd(db, save.get());
-}
-
 bool WalkStore::recordEdit(qint64 replyId, const QString &newText)
 {
-    ensureTables();
     sqlite3 *db = databaseOf(m_connection);
     const Statement last = prepare(db, "SELECT new_content FROM vantorel_edits WHERE reply = ? ORDER BY rowid DESC "
                                        "LIMIT 1");

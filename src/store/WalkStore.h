@@ -7,6 +7,7 @@
 #include <vector>
 
 class ADOConnection;
+class ADODataSet;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -86,6 +87,23 @@ struct ForumFloor
     int position = -1;
 };
 
+// What one page of a walk writes, all in one transaction: a page is in the record whole or not at all.
+struct PageWrite
+{
+    QString thread;
+    bool startAgain = false;         // the thread's rows and records go first (starting the thread again)
+    std::optional<PageStart> start;  // where the page began, where that is not saved yet
+    int perPage = 0;                 // replies on a full page, where first known; 0: left as it is
+    QString title;                   // the thread's title, from its first page; empty: left as it is
+    std::vector<KnownReply> replies; // replies new to the thread, in order; storing fills in id and rowId
+    std::vector<QString> labels;     // their labels in `data`
+    std::vector<std::pair<qint64, QString>> edits; // a stored reply's record key and the text the forum shows now
+    bool empty() const
+    {
+        return !startAgain && !start && perPage == 0 && title.isEmpty() && replies.empty() && edits.empty();
+    }
+};
+
 // The thread as a key: scheme, host and port in lower case, a default port dropped; the rest as typed.
 QString threadKey(const QString &address);
 
@@ -103,20 +121,14 @@ public:
     std::optional<SavedWalk> load(const QString &thread);
     // Every reply stored for the thread, in the order stored.
     std::vector<KnownReply> knownReplies(const QString &thread);
+    // The user name of the thread's first stored reply; a null string when none is recorded.
+    QString openingPoster(const QString &thread);
 
-    // A stored reply and, where the page's start is not saved yet, the start: one transaction with the
-    // reply's own insert, which runs between begin() and commit(). Returns the record's key.
-    void begin();
-    qint64 recordReply(const QString &thread, const PageStart &start, bool saveStart, const KnownReply &reply,
-                       const QString &label);
-    void commit();
-    void rollback();
-
-    void savePageStart(const QString &thread, const PageStart &start);
-    void savePerPage(const QString &thread, int perPage);
-    void saveTitle(const QString &thread, const QString &title);
-    // An edit seen on the forum, kept unless the same new text was recorded for that reply last.
-    bool recordEdit(qint64 replyId, const QString &newText);
+    // Stores a page in one transaction: the thread's old rows and records where it starts again, the new
+    // replies (rows appended to `rows` and held there until the commit), their records, the edits seen and
+    // the progress. On failure nothing of it stays, in the file or among the rows. Returns the edits recorded
+    // (an edit whose text was recorded for that reply last is not recorded again).
+    int storePage(PageWrite &page, ADODataSet &rows);
     std::vector<ReplyEdit> edits(const QString &thread = QString());
 
     // Forgets a thread's progress and records; its replies stay in `data`.
@@ -153,5 +165,8 @@ private:
 
     ADOConnection &m_connection;
     bool m_tablesMade = false;
+    qint64 recordReply(const QString &thread, const KnownReply &reply, const QString &label);
+    bool recordEdit(qint64 replyId, const QString &newText);
+
     std::unique_ptr<KeptStatement> m_begin, m_commit, m_saveStart, m_link;
 };

@@ -250,17 +250,22 @@ private slots:
             QCOMPARE(second.logLines().mid(2), (QStringList{"正在统计第3页", "正在统计第4页", "统计已结束!!"}));
             QCOMPARE(db->rows(), uninterruptedWalk(33));
         }
+        // The forum's text of floor 2 changes: a fresh walk stores the new one.
+        forum.control("edit?floor=2&text=" + QUrl::toPercentEncoding("改过"));
+        QStringList edited = uninterruptedWalk(33);
+        edited[2] = edited[2].section(u'|', 0, 1) + "|改过|" + edited[2].section(u'|', 3);
         {
-            // 重新统计: the thread's rows go, and the walk begins at page 1.
+            // 重新统计: the walk begins at page 1; the thread's rows go only with the first page stored.
             WindowFixture third(db);
             QVERIFY(third.showAndActivate());
             third.prompts.chooseAnswers.push_back(1);
             third.readPageCount(forum.threadAddress());
-            QCOMPARE(db->rows(), QStringList());
-            QTRY_COMPARE(third.child<DBGrid>("DBGrid1")->model()->rowCount(), 0);
+            QCOMPARE(db->rows(), uninterruptedWalk(33));
+            QCOMPARE(third.child<DBGrid>("DBGrid1")->model()->rowCount(), 33);
             QCOMPARE(third.form->walk().pageNo(), 1);
             third.harvest();
-            QCOMPARE(db->rows(), uninterruptedWalk(33));
+            QCOMPARE(db->rows(), edited);
+            QTRY_COMPARE(third.child<DBGrid>("DBGrid1")->model()->rowCount(), 33);
         }
         // Progress whose rows are all gone from the table is dropped without a question.
         db->exec({"DELETE FROM data"});
@@ -271,7 +276,7 @@ private slots:
             QCOMPARE(fourth.prompts.texts("choose").size(), 0);
             QCOMPARE(fourth.form->walk().pageNo(), 1);
             fourth.harvest();
-            QCOMPARE(db->rows(), uninterruptedWalk(33));
+            QCOMPARE(db->rows(), edited);
         }
     }
 
@@ -288,13 +293,13 @@ private slots:
         QVERIFY(forum.running());
         WindowFixture w;
         QVERIFY(w.showAndActivate());
-        w.readPageCount(forum.threadAddress()); // the first page served
-        w.harvest();                              // page 1 is the second; page 2 is blocked
+        w.readPageCount(forum.threadAddress()); // page 1, the first page served, is the walk's first page
+        w.harvest();                              // page 2 is the second; page 3 is blocked
         QCOMPARE(w.prompts.texts("error"),
-                 QStringList{"第2页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除"});
-        QCOMPARE(w.form->walk().pageNo(), 2);
-        QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
-        QCOMPARE(w.db.rows().size(), 10);
+                 QStringList{"第3页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除"});
+        QCOMPARE(w.form->walk().pageNo(), 3);
+        QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第2页"));
+        QCOMPARE(w.db.rows(), uninterruptedWalk(20));
         w.child<QLineEdit>("Edit3")->setText(forum.base());
         w.child<QLineEdit>("Edit1")->setText("demo");
         w.child<QLineEdit>("Edit2")->setText("demo");

@@ -11,7 +11,7 @@
 #include "forum/ForumPages.h"
 #include "forum/HttpClient.h"
 #include "harvest/ThreadWalk.h"
-#include "harvest/ThreadOpening.h"
+#include "harvest/WalkOpening.h"
 #include "harvest/WalkHost.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
@@ -66,26 +66,23 @@ struct ProgramRun
         const ReplySql::Query all = ReplySql::allReplies();
         replies.setSql(all.sql, all.parameters);
         replies.open();
+        // As the window does: a thread started again shows its rows read afresh.
+        QObject::connect(&walk, &ThreadWalk::startedAgain, [this] {
+            replies.close();
+            replies.open();
+        });
     }
     // "读取页数" and, where the thread has saved progress, the answer to the question.
     void readPageCount(const QString &address, bool startAgain = false)
     {
-        const QString thread = ForumPages::withoutHtmlSuffix(address);
-        const ThreadOpening::PageCount count =
-            ThreadOpening::readPageCount(thread, thread == walk.thread() ? walk.pageNo() : 1,
-                                         [this](const QByteArray &page) { return http.get(page); });
-        if (thread != walk.thread()) {
-            walk.reset();
-            walk.setThread(thread);
-        }
-        walk.setPageCount(count.caption);
-        if (const std::optional<SavedWalk> saved = walk.progressToOffer()) {
-            rowsInQuestion = saved->rowsPresent;
-            if (startAgain)
-                walk.restartThread();
-            else
-                walk.continueFrom(*saved);
-        }
+        WalkOpening::Faces faces;
+        faces.fetch = [this](const QByteArray &page) { return http.get(page); };
+        faces.log = [this](const QString &line) { host.lines << line; };
+        faces.ask = [&](const SavedWalk &saved) {
+            rowsInQuestion = saved.rowsPresent;
+            return startAgain ? WalkOpening::Answer::StartAgain : WalkOpening::Answer::Continue;
+        };
+        WalkOpening::open(walk, store, address, faces);
         replies.close();
         replies.open();
     }
@@ -383,7 +380,8 @@ private slots:
         walk(thread1());
         QCOMPARE(m_run->errors, QStringList{"link refused"});
         QCOMPARE(m_run->walk.pageNo(), 2);
-        checkTable(madeRange(0, 12));
+        // A page is stored whole or not at all: page 2 left nothing.
+        checkTable(madeRange(0, 9));
         m_db->exec({"DROP TRIGGER refuse"});
         m_run->harvest();
         checkTable(madeRange(0, 24));

@@ -3,6 +3,8 @@
 #include "support/TempDatabase.h"
 
 #include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "store/ReplySql.h"
 #include "store/WalkLock.h"
 #include "store/WalkStore.h"
 
@@ -15,20 +17,25 @@ class TestWalkStore : public QObject
 {
     Q_OBJECT
 
-    // A reply stored as the walk stores it: the row, then its record, in one transaction.
-    static void store(WalkStore &records, TempDatabase &db, const QString &thread, int floorNo, const QString &user)
+    // A page of one reply stored as the walk stores it: the row, its record and the progress in one transaction.
+    static void store(WalkStore &records, ADOConnection &connection, const QString &thread, int floorNo,
+                      const QString &user)
     {
-        const QString label = floorNo == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(floorNo);
-        db.addReply(label, user, "内容" + user, "2008-05-06 08:00:00");
+        ADODataSet rows("ADOQuery1", &connection);
+        const ReplySql::Query none = ReplySql::allReplies({QStringLiteral("0"), {}});
+        rows.setSql(none.sql, none.parameters);
+        rows.open();
+        PageWrite page;
+        page.thread = thread;
+        page.start = PageStart{1, -1, {}};
         KnownReply known;
         known.page = 1;
         known.position = floorNo;
         known.floorNo = floorNo;
         known.reply = {user, "内容" + user, "2008-05-06 08:00:00"};
-        known.rowId = db.rows().size(); // rowids follow the rows here
-        records.begin();
-        records.recordReply(thread, PageStart{1, -1, {}}, true, known, label);
-        records.commit();
+        page.replies.push_back(known);
+        page.labels.push_back(floorNo == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(floorNo));
+        records.storePage(page, rows);
     }
 
 private slots:
@@ -103,10 +110,10 @@ private slots:
         connection.setDatabaseFile(db.path());
         WalkStore records(connection);
         for (int floor = 0; floor < 3; ++floor)
-            store(records, db, "a", floor, QStringLiteral("用户%1").arg(floor));
+            store(records, connection, "a", floor, QStringLiteral("用户%1").arg(floor));
         // The last row goes (as the grid deletes it); the other thread's first row takes its rowid.
         db.exec({"DELETE FROM data WHERE rowid = 3"});
-        store(records, db, "b", 0, "别人");
+        store(records, connection, "b", 0, "别人");
         QCOMPARE(db.rows().size(), 3);
         QCOMPARE(records.load("a")->rowsPresent, 2);
         QCOMPARE(records.load("b")->rowsPresent, 1);
@@ -123,10 +130,10 @@ private slots:
         ADOConnection connection("c");
         connection.setDatabaseFile(db.path());
         WalkStore records(connection);
-        store(records, db, "a", 0, "甲");
-        store(records, db, "a", 1, "乙");
+        store(records, connection, "a", 0, "甲");
+        store(records, connection, "a", 1, "乙");
         db.addReply("1楼", "外来", "别的程序写的", "2008-05-06 09:00:00");
-        store(records, db, "b", 0, "丙");
+        store(records, connection, "b", 0, "丙");
         db.exec({"DELETE FROM data WHERE rowid = 1", "VACUUM"});
         // Rowids renumbered: whatever a record's rowid names now, it counts only where the values are its own.
         const std::vector<WalkedThread> threads = records.threads();
@@ -152,7 +159,13 @@ private slots:
         ADOConnection connection("c");
         connection.setDatabaseFile(db.path());
         WalkStore records(connection);
-        records.savePageStart("t", PageStart{1, 1, {}}); // the first write makes the tables of this version
+        ADODataSet rows("ADOQuery1", &connection);
+        rows.setSql(ReplySql::allReplies().sql, {});
+        rows.open();
+        PageWrite progress;
+        progress.thread = "t";
+        progress.start = PageStart{1, 1, {}};
+        records.storePage(progress, rows); // the first write makes the tables of this version
         const std::vector<KnownReply> known = records.knownReplies("t");
         QCOMPARE(known.size(), size_t(2));
         QCOMPARE(known[1].floorNo, 1);
@@ -166,11 +179,20 @@ private slots:
         ADOConnection connection("c");
         connection.setDatabaseFile(db.path());
         WalkStore records(connection);
-        store(records, db, "a", 0, "甲");
+        store(records, connection, "a", 0, "甲");
         const qint64 id = records.knownReplies("a").front().id;
-        QVERIFY(records.recordEdit(id, "新的"));
-        QVERIFY(!records.recordEdit(id, "新的"));
-        QVERIFY(records.recordEdit(id, "又改了"));
+        ADODataSet rows("ADOQuery1", &connection);
+        rows.setSql(ReplySql::allReplies().sql, {});
+        rows.open();
+        const auto recorded = [&](const QString &text) {
+            PageWrite page;
+            page.thread = "a";
+            page.edits.emplace_back(id, text);
+            return records.storePage(page, rows);
+        };
+        QCOMPARE(recorded("新的"), 1);
+        QCOMPARE(recorded("新的"), 0);
+        QCOMPARE(recorded("又改了"), 1);
         const std::vector<ReplyEdit> edits = records.edits("a");
         QCOMPARE(edits.size(), size_t(2));
         QCOMPARE(edits[0].storedText, QString("内容甲"));
