@@ -25,6 +25,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 namespace {
 
 // Picks an entry of the thread selector as the user does: the choice, then its activation.
@@ -395,6 +397,123 @@ private slots:
         w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 503 Service Unavailable."});
         QCOMPARE(w.form->walk().pageNo(), 2);
+    }
+
+    // 重新统计 deletes the thread's rows only with the first page it stores: a forum that does not answer with
+    // the thread, before the question or after it, leaves the record as it was and says why.
+    void startingAgainKeepsTheRecordUntilTheForumAnswers_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("afterTheQuestion");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("logLine");
+        const QString noArchive = QStringLiteral("不是帖子的存档页(地址不对，或需要先登录)");
+        const QString firstPageBlocked = QStringLiteral("第1页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除");
+        QTest::newRow("forum down") << "(stop)" << false << "Connection refused." << "";
+        QTest::newRow("login page") << "block?kind=login" << false << "" << noArchive;
+        QTest::newRow("captcha page") << "block?kind=captcha" << false << "" << noArchive;
+        QTest::newRow("start page 404") << "gone" << false << "404 Not Found" << "";
+        QTest::newRow("forum down, after the question") << "(stop)" << true << "Connection refused." << "";
+        QTest::newRow("login page, after the question") << "block?kind=login" << true << firstPageBlocked << "";
+        QTest::newRow("start page 404, after the question") << "gone" << true << "404 Not Found" << "";
+    }
+    void startingAgainKeepsTheRecordUntilTheForumAnswers()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, afterTheQuestion);
+        QFETCH(QString, error);
+        QFETCH(QString, logLine);
+        DemoForumProcess forum({"--total-replies", "18", "--replies", "5"});
+        auto db = std::make_shared<TempDatabase>();
+        {
+            WindowFixture first(db);
+            QVERIFY(first.showAndActivate());
+            first.readPageCount(forum.threadAddress());
+            first.harvest();
+        }
+        QCOMPARE(db->rows(), uninterruptedWalk(18));
+        auto apply = [&] {
+            if (condition == "(stop)")
+                forum.stop();
+            else
+                forum.control(condition);
+        };
+        WindowFixture w(db);
+        QVERIFY(w.showAndActivate());
+        w.prompts.chooseAnswers.push_back(1); // 重新统计
+        if (!afterTheQuestion)
+            apply();
+        w.readPageCount(forum.threadAddress());
+        QCOMPARE(w.prompts.texts("choose").size(), afterTheQuestion ? 1 : 0);
+        if (afterTheQuestion) {
+            apply();
+            w.harvest();
+        }
+        QCOMPARE(db->rows(), uninterruptedWalk(18));
+        QCOMPARE(w.child<DBGrid>("DBGrid1")->model()->rowCount(), 18);
+        if (error.isEmpty())
+            QCOMPARE(w.prompts.texts("error"), QStringList());
+        else
+            QVERIFY2(w.prompts.texts("error").value(0).contains(error), qPrintable(w.prompts.texts("error").join(" / ")));
+        if (!logLine.isEmpty())
+            QCOMPARE(w.logLines().last(), logLine);
+        // Before the question the address stays open for a correction.
+        QCOMPARE(w.child<QLineEdit>("Edit5")->isEnabled(), !afterTheQuestion);
+    }
+
+    // The saved page is gone (the thread lost its last page): the first page's bytes are never taken for it.
+    void aSavedPageThatIsGoneStoresNothingTwice_data()
+    {
+        QTest::addColumn<bool>("firstPageClaimsOldTotal");
+        QTest::newRow("the first page counts 2 pages") << false;
+        QTest::newRow("the first page still counts 3") << true;
+    }
+    void aSavedPageThatIsGoneStoresNothingTwice()
+    {
+        QFETCH(bool, firstPageClaimsOldTotal);
+        DemoForumProcess forum({"--total-replies", "30"});
+        auto db = std::make_shared<TempDatabase>();
+        {
+            WindowFixture first(db);
+            QVERIFY(first.showAndActivate());
+            first.readPageCount(forum.threadAddress());
+            first.harvest();
+        }
+        for (int n = 0; n < 10; ++n)
+            forum.control("delete?floor=20");
+        if (firstPageClaimsOldTotal)
+            forum.control("claim-pages?n=3&from=1");
+        WindowFixture w(db);
+        QVERIFY(w.showAndActivate());
+        w.readPageCount(forum.threadAddress());
+        QCOMPARE(w.prompts.texts("choose").size(), 1); // 继续
+        w.harvest();
+        QCOMPARE(w.prompts.texts("error"),
+                 firstPageClaimsOldTotal ? QStringList{"HTTP/1.1 404 Not Found."} : QStringList());
+        // The replies the forum lost stay in the record; nothing is stored twice.
+        QCOMPARE(db->rows(), uninterruptedWalk(30));
+    }
+
+    // A lock that cannot be taken (the database busy past its time-out) keeps the window from walking.
+    void aBusyDatabaseKeepsTheWindowFromWalking()
+    {
+        DemoForumProcess forum;
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        w.readPageCount(forum.threadAddress());
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(w.db.path().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        w.harvest();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY2(w.prompts.texts("error").value(0).startsWith("无法锁定这个帖子，没有开始统计：database is locked"),
+                 qPrintable(w.prompts.texts("error").join(" / ")));
+        QVERIFY(!logged(w, "正在统计第1页"));
+        QCOMPARE(w.db.rows(), QStringList());
+        // Once the database is free, the walk goes.
+        w.harvest();
+        QCOMPARE(w.db.rows(), uninterruptedWalk(30));
     }
 
     void theWindowAndTheCommandLineNeverWalkOneThreadAtOnce()

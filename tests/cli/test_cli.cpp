@@ -4,6 +4,7 @@
 // is compared as the whole table.
 #include "support/DemoForumProcess.h"
 #include "support/DemoReplies.h"
+#include "support/RawHttpServer.h"
 #include "support/TempDatabase.h"
 
 #include <QJsonArray>
@@ -281,6 +282,134 @@ private slots:
         QCOMPARE(exportedRows(db, forum.threadAddress()), madeRange(0, 399));
         QCOMPARE(exportedRows(db, forum.base() + "read/2.html"), madeRange(0, 9));
         QCOMPARE(db.rows().size(), 410);
+    }
+
+    // 重新统计 reads the forum before it deletes anything: a forum that does not answer with the thread leaves
+    // the record as it was, and the exit status says what failed.
+    void startingAgainKeepsTheRecordUntilTheForumAnswers_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("forum down") << "(stop)" << 4 << "Connection refused.";
+        QTest::newRow("login page") << "block?kind=login" << 5 << "不是帖子的存档页(地址不对，或需要先登录)";
+        QTest::newRow("captcha page") << "block?kind=captcha" << 5 << "不是帖子的存档页(地址不对，或需要先登录)";
+        QTest::newRow("start page 404") << "gone" << 4 << "404 Not Found";
+    }
+    void startingAgainKeepsTheRecordUntilTheForumAnswers()
+    {
+        QFETCH(QString, condition);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "18", "--replies", "5"});
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+        QCOMPARE(db.rows(), madeRange(0, 17));
+        const QStringList arguments = walkArguments(db, forum, {"--restart"});
+        if (condition == "(stop)")
+            forum.stop();
+        else
+            forum.control(condition);
+        const Outcome again = runCli(arguments);
+        QCOMPARE(again.exitCode, exitCode);
+        QVERIFY2(again.err.contains(message), qPrintable(again.err));
+        QVERIFY(!again.err.contains(u'\r'));
+        QCOMPARE(summaryValue(again, "status"), QStringLiteral("(none)")); // no walk began
+        QCOMPARE(db.rows(), madeRange(0, 17));
+    }
+
+    // The saved page is gone (the thread lost its last page): the first page's bytes are never taken for it.
+    void aSavedPageThatIsGoneStoresNothingTwice_data()
+    {
+        QTest::addColumn<bool>("firstPageClaimsOldTotal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("the first page counts 2 pages") << false << 0;
+        QTest::newRow("the first page still counts 3") << true << 4;
+    }
+    void aSavedPageThatIsGoneStoresNothingTwice()
+    {
+        QFETCH(bool, firstPageClaimsOldTotal);
+        QFETCH(int, exitCode);
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "30"});
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+        for (int n = 0; n < 10; ++n)
+            forum.control("delete?floor=20");
+        if (firstPageClaimsOldTotal)
+            forum.control("claim-pages?n=3&from=1");
+        const Outcome again = runCli(walkArguments(db, forum));
+        QCOMPARE(again.exitCode, exitCode);
+        // The replies the forum lost stay in the record; nothing is stored twice.
+        QCOMPARE(db.rows(), madeRange(0, 29));
+        QCOMPARE(summaryValue(again, "stored"), QStringLiteral("0"));
+    }
+
+    // What went wrong, by the exit status alone: scripts tell the network, the address and the database apart.
+    void failuresOfEachKindHaveTheirStatus_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        // Paths on the loopback server below.
+        QTest::newRow("unresolvable host") << QStringList{"walk", "http://vantorel-test.invalid/read/1.html"} << 4
+                                           << "Host not found.";
+        QTest::newRow("refused connection") << QStringList{"walk", "http://127.0.0.1:1/read/1.html"} << 4
+                                            << "Connection refused.";
+        QTest::newRow("not an address") << QStringList{"walk", "not a url"} << 2 << "只接受 http:// 或 https://";
+        QTest::newRow("port out of range") << QStringList{"walk", "http://127.0.0.1:99999/read/1.html"} << 2
+                                           << "只接受 http:// 或 https://";
+        QTest::newRow("unsupported scheme") << QStringList{"walk", "ftp://127.0.0.1/read/1.html"} << 2
+                                            << "只接受 http:// 或 https://";
+        QTest::newRow("oversized page") << QStringList{"walk", "(server)/big"} << 4 << "The page is larger than";
+        QTest::newRow("redirect loop") << QStringList{"walk", "(server)/loop"} << 4 << "Too many redirects";
+        QTest::newRow("page total does not read") << QStringList{"walk", "(server)/odd"} << 4 << "is not a valid integer";
+        QTest::newRow("no database") << QStringList{"walk", "(server)/odd", "--db", "(garbage)"} << 7 << "not a database";
+        QTest::newRow("floors: no database") << QStringList{"floors", "1", "--db", "(garbage)"} << 7 << "not a database";
+        QTest::newRow("floors: unreadable entry") << QStringList{"floors", "7-"} << 2 << "楼层";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "没有“frobnicate”这个命令";
+    }
+    void failuresOfEachKindHaveTheirStatus()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        RawHttpServer server([](const QByteArray &request, int) {
+            if (request.startsWith("GET /big"))
+                return RawHttpServer::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n<html>", false, true};
+            if (request.startsWith("GET /loop"))
+                return RawHttpServer::response("HTTP/1.1 302 Found", {"Location: /loop_1.html"});
+            return RawHttpServer::response("HTTP/1.1 200 OK", {"Content-Type: text/html; charset=gbk"},
+                                           "<html>\r\n\xb2\xe9\xbf\xb4\xcd\xea\xd5\xfb\xb0\xe6\xb1\xbe:\r\n"
+                                           "<div>Pages: ( many total)</div>\r\n</html>\r\n");
+        });
+        TempDatabase db;
+        QFile garbage(db.folder() + "/garbage.mdb");
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        for (QString &argument : arguments) {
+            argument.replace("(server)", QString::fromLatin1(server.url("")));
+            argument.replace("(garbage)", garbage.fileName());
+        }
+        if (!arguments.contains("--db") && arguments.first() != "frobnicate")
+            arguments << "--db" << db.path();
+        const Outcome outcome = runCli(arguments);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+        QVERIFY(!outcome.err.contains(u'\r'));
+        QCOMPARE(db.rows(), QStringList());
+    }
+
+    void everyRetryWaitHasALine()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--fail-page", "2", "--fail-count", "2", "--fail-status", "503 Service Unavailable",
+                                "--retry-after", "0"});
+        const Outcome outcome = runCli(walkArguments(db, forum, {"--retries"}));
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(outcome.err.contains("第2页出错，0 秒后重试（第 1 次）\n"), qPrintable(outcome.err));
+        QVERIFY(outcome.err.contains("第2页出错，0 秒后重试（第 2 次）\n"));
+        QCOMPARE(db.rows(), madeRange(0, 29));
     }
 
     void statisticsPrintTablesOrCsv()

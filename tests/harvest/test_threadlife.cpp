@@ -329,6 +329,40 @@ private slots:
         checkTable(madeRange(0, 25));
     }
 
+    // A page that claims the thread has fewer pages, while the page that would be the last says otherwise: the
+    // walk does not go back and forth, and ends with every reply stored once, in a bounded number of requests.
+    void aPageClaimingFewerPagesDoesNotSendTheWalkBackAndForth_data()
+    {
+        QTest::addColumn<QString>("claim");
+        QTest::addColumn<int>("mostRequests");
+        QTest::addColumn<int>("rowsAfterFirstWalk");
+        // 4 pages, page 1 read for the page count; a claim checked against the page it names costs a request.
+        QTest::newRow("pages 2 on, for ever") << "claim-pages?n=1&from=2" << 6 << 40;
+        QTest::newRow("pages 2 on, for a while") << "claim-pages?n=1&from=2&times=3" << 6 << 40;
+        QTest::newRow("pages 3 on claim 2, for ever") << "claim-pages?n=2&from=3" << 6 << 40;
+        // Two pages in a row agree on 1 page: believed, and the walk ends there until the forum says otherwise.
+        QTest::newRow("every page, for a while") << "claim-pages?n=1&from=1&times=2" << 2 << 10;
+    }
+    void aPageClaimingFewerPagesDoesNotSendTheWalkBackAndForth()
+    {
+        QFETCH(QString, claim);
+        QFETCH(int, mostRequests);
+        QFETCH(int, rowsAfterFirstWalk);
+        QVERIFY(start({"--total-replies", "40"}, false));
+        newRun();
+        m_run->readPageCount(thread1());
+        control(claim);
+        const int before = m_forum->pagesServed();
+        m_run->harvest();
+        QCOMPARE(m_run->errors, QStringList());
+        QVERIFY2(m_forum->pagesServed() - before <= mostRequests,
+                 qPrintable(QString::number(m_forum->pagesServed() - before)));
+        QCOMPARE(m_run->host.lines.filter("帖子现在只有").size(), rowsAfterFirstWalk < 40 ? 1 : 0);
+        checkTable(madeRange(0, rowsAfterFirstWalk - 1));
+        walk(thread1());
+        checkTable(madeRange(0, 39));
+    }
+
     void ctrlDeleteThenStartingAgainAfterAnotherThread_data() { bothRuns(); }
     void ctrlDeleteThenStartingAgainAfterAnotherThread()
     {

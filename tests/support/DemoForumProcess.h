@@ -29,10 +29,16 @@ public:
         m_process.waitForFinished();
     }
     bool running() const { return m_port != 0; }
+    // The forum goes away: its port refuses connections from now on.
+    void stop()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
     QString threadAddress() const { return base() + QStringLiteral("read/1.html"); }
     // A change to thread 1 through the forum's admin controls, as members and moderators make them:
-    // "grow?n=3", "edit?floor=2&text=…", "delete?floor=4".
+    // "grow?n=3", "edit?floor=2&text=…", "delete?floor=4", "block?kind=captcha", "gone", "claim-pages?n=1&from=2".
     void control(const QString &what) const
     {
         HttpClient admin;

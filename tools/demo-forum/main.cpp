@@ -210,6 +210,7 @@ private:
             const QString password = form.value("pwpwd");
             if (user == m_settings.user && password == m_settings.password) {
                 m_servedPages = 0; // signing in again lifts a block
+                m_blockedNow = false;
                 const QByteArray session = QUuid::createUuid().toByteArray(QUuid::Id128);
                 m_sessions.insert(session);
                 response.headers << "Set-Cookie: session=" + session + "; path=/";
@@ -237,7 +238,7 @@ private:
                 : perPage > 0         ? qMax(1, int((replies.size() + perPage - 1) / perPage))
                                       : m_settings.pages;
             const int servedPage = m_lastPagePastEnd && page > pages ? pages : page;
-            const bool blocked = m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter;
+            const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
             if (page == m_settings.failPage && m_failuresLeft > 0) {
                 --m_failuresLeft;
                 response.status = m_settings.failStatus;
@@ -253,10 +254,13 @@ private:
                         : QStringLiteral("<html><body><form action=\"login.php\" method=\"post\">请先登录："
                                          "<input name=\"pwuser\"><input name=\"pwpwd\" type=\"password\"></form>"
                                          "</body></html>"));
-            } else if (threadOk && pageOk && parts.size() == 2 && (thread == 1 || thread == 2) && servedPage >= 1
-                       && servedPage <= pages) {
-                QByteArray &cached = m_pages[qint64(thread) << 32 | page];
-                const int shownPages = m_claimedPages > 0 && servedPage >= m_claimFrom ? m_claimedPages : pages;
+            } else if (threadOk && pageOk && parts.size() == 2 && ((thread == 1 && !m_threadGone) || thread == 2)
+                       && servedPage >= 1 && servedPage <= pages) {
+                const bool claimed = m_claimedPages > 0 && servedPage >= m_claimFrom && m_claimsLeft != 0;
+                if (claimed && m_claimsLeft > 0)
+                    --m_claimsLeft;
+                const int shownPages = claimed ? m_claimedPages : pages;
+                QByteArray &cached = m_pages[qint64(thread) << 32 | qint64(page) << 1 | (claimed ? 1 : 0)];
                 if (cached.isEmpty())
                     cached = Gbk::encode(archivePage(thread, servedPage, pages, shownPages, perPage, replies));
                 response.body = cached;
@@ -310,9 +314,18 @@ private:
             // Like many forums: a page past the end answers with the last page.
             m_lastPagePastEnd = query.value("on") != QLatin1String("0");
         } else if (what == "claim-pages") {
-            // From page `from` on, the page count claims n pages.
+            // From page `from` on, the page count claims n pages: for the next `times` such pages served, or
+            // for ever (times absent or 0).
             m_claimedPages = query.value("n").toInt();
             m_claimFrom = qMax(1, query.value("from").toInt());
+            m_claimsLeft = query.value("times").toInt() > 0 ? query.value("times").toInt() : -1;
+        } else if (what == "block") {
+            // From now until the next login, thread pages answer with a login form or a captcha (status 200).
+            m_blockedNow = true;
+            m_settings.blockKind = query.value("kind", QStringLiteral("login"));
+        } else if (what == "gone") {
+            // Every page of thread 1 answers 404 (the thread deleted), or again as before.
+            m_threadGone = query.value("on") != QLatin1String("0");
         } else {
             return "unknown control";
         }
@@ -345,6 +358,9 @@ private:
     bool m_lastPagePastEnd = false;
     int m_claimedPages = 0;
     int m_claimFrom = 1;
+    int m_claimsLeft = -1; // pages still served with the claim; -1: for ever
+    bool m_blockedNow = false;
+    bool m_threadGone = false;
     int m_servedPages = 0;
     int m_pageRequests = 0;
 };
