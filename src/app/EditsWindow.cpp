@@ -1,6 +1,5 @@
 #include "app/EditsWindow.h"
 
-#include "app/TableExport.h"
 #include "gridtools/CellTable.h"
 #include "common/DateTimeText.h"
 #include "store/ReplySchema.h"
@@ -11,10 +10,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-EditsWindow::EditsWindow(UserPrompts &prompts, HtmlLook look, std::function<Listing()> takeEdits, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_prompts(prompts), m_look(look), m_takeEdits(std::move(takeEdits))
+EditsWindow::EditsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlLook look,
+                         std::function<Listing()> takeEdits, QWidget *parent)
+    : TableWindow(prompts, operations, look, "EditsWindow", parent), m_takeEdits(std::move(takeEdits))
 {
-    setObjectName(QStringLiteral("EditsWindow"));
     resize(760, 420);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -35,18 +34,10 @@ EditsWindow::EditsWindow(UserPrompts &prompts, HtmlLook look, std::function<List
                         {120, 70, 90, 180, 180, 140});
     QTableView *view = cellTableView(this, "EditsTable", m_table);
     layout->addWidget(view, 1);
-    m_message = new QLabel(this);
-    m_message->setObjectName(QStringLiteral("EditsMessage"));
-    m_message->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_message);
-    layout->addWidget(exportButtonRow(this, [this](TableFormat format) {
-        const QString what = QStringLiteral("回复变动");
-        const ExportOutcome outcome =
-            exportCellTable(m_prompts, this, *m_table, what, what + QStringLiteral("：") + m_description, format, m_look);
-        if (outcome.chosen())
-            m_message->setText(outcome.longLine);
-    }));
-    connect(refreshButton, &QPushButton::clicked, this, &EditsWindow::refresh);
+    layout->addWidget(messageLine());
+    const QString what = QStringLiteral("回复变动");
+    layout->addWidget(exportRow(*m_table, what, [this, what] { return what + QStringLiteral("：") + m_description; }));
+    connect(refreshButton, &QPushButton::clicked, this, [this] { fromUser([this] { refresh(); }); });
     refresh();
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 
-#include "gridtools/DBFunctions.h"
+#include "app/TableWindow.h"
 #include "store/WalkStore.h"
 
-#include <QWidget>
 #include <functional>
 
 class CellTable;
 class QLabel;
-class UserPrompts;
 
 // The edits a thread's replies went through on the forum after they were stored (帖子 → 回复变动…): floor,
 // user, the text the table keeps, the new text and when the walk saw it; exported like every other table.
-class EditsWindow : public QWidget
+class EditsWindow : public TableWindow
 {
     Q_OBJECT
 
@@ -22,17 +20,15 @@ public:
         std::vector<ReplyEdit> edits;
         QString description; // which thread, or every thread
     };
-    EditsWindow(UserPrompts &prompts, HtmlLook look, std::function<Listing()> takeEdits,
+    EditsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlLook look, std::function<Listing()> takeEdits,
                 QWidget *parent = nullptr);
 
+    // Reads the edits again (inside the caller's operation).
     void refresh();
 
 private:
-    UserPrompts &m_prompts;
-    HtmlLook m_look;
     std::function<Listing()> m_takeEdits;
     QString m_description;
     CellTable *m_table = nullptr;
     QLabel *m_summary = nullptr;
-    QLabel *m_message = nullptr;
 };

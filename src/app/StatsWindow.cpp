@@ -41,10 +41,8 @@ void showTable(CellTable &cells, StatsTable table)
 
 StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlLook look,
                          std::function<StatsRows()> takeRows, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_prompts(prompts), m_operations(operations), m_look(look),
-      m_takeRows(std::move(takeRows))
+    : TableWindow(prompts, operations, look, "StatsWindow", parent), m_takeRows(std::move(takeRows))
 {
-    setObjectName(QStringLiteral("StatsWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(760, 560);
     auto *layout = new QVBoxLayout(this);
@@ -62,9 +60,7 @@ StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlL
 
     m_tabs = named(new QTabWidget(this), "StatsTabs");
     layout->addWidget(m_tabs, 1);
-    m_message = named(new QLabel(this), "StatsMessage");
-    m_message->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_message);
+    layout->addWidget(messageLine());
 
     buildRankingTab();
     buildFloorTab();
@@ -99,19 +95,6 @@ void StatsWindow::computing(const std::function<void()> &work)
     }
 }
 
-void StatsWindow::fromUser(const std::function<void()> &work)
-{
-    try {
-        m_operations.run(work);
-    } catch (const OperationCancelled &) {
-        // The program is quitting.
-    } catch (const AppError &error) {
-        setMessage(error.message());
-    } catch (const std::exception &error) {
-        setMessage(QString::fromUtf8(error.what()));
-    }
-}
-
 void StatsWindow::refresh()
 {
     computing([this] { m_rows = m_takeRows(); });
@@ -121,11 +104,6 @@ void StatsWindow::refresh()
         m_filters->offerDates(span->first, span->second);
     computeRanking();
     drawCharts();
-}
-
-void StatsWindow::setMessage(const QString &text)
-{
-    m_message->setText(text);
 }
 
 // ---------------------------------------------------------------- 排行
@@ -288,7 +266,7 @@ void StatsWindow::drawCharts()
 void StatsWindow::saveChart()
 {
     const std::optional<QString> fileName =
-        m_prompts.fileToWrite(this, QStringLiteral("PNG 图片(*.png)|*.png"), QStringLiteral("图表.png"));
+        prompts().fileToWrite(this, QStringLiteral("PNG 图片(*.png)|*.png"), QStringLiteral("图表.png"));
     if (!fileName)
         return;
     const QPixmap picture = m_charts->grab();
@@ -301,19 +279,9 @@ void StatsWindow::saveChart()
 
 QWidget *StatsWindow::exportButtons(const CellTable &table, const QString &what)
 {
-    // An export is an operation of its own: nothing replaces the table's rows while they are written.
-    return exportButtonRow(this, [this, &table, what](TableFormat format) {
-        fromUser([this, &table, what, format] { exportTable(table, what, format); });
-    });
-}
-
-void StatsWindow::exportTable(const CellTable &table, const QString &what, TableFormat format)
-{
     // The caption says what the table is, over which rows, with which filters and, for a draw, which seed.
-    const bool drawn = &table == m_drawn && !m_lastDraw.isEmpty();
-    const QString caption =
-        exportCaption(what, m_rows.description, drawn ? m_lastDraw : m_filters->filter().description());
-    const ExportOutcome outcome = exportCellTable(m_prompts, this, table, what, caption, format, m_look);
-    if (outcome.chosen())
-        setMessage(outcome.longLine);
+    return exportRow(table, what, [this, &table, what] {
+        const bool drawn = &table == m_drawn && !m_lastDraw.isEmpty();
+        return exportCaption(what, m_rows.description, drawn ? m_lastDraw : m_filters->filter().description());
+    });
 }

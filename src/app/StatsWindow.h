@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/TableExport.h"
-#include "gridtools/DBFunctions.h"
+#include "app/TableWindow.h"
 #include "stats/StatsTables.h"
 
-#include <QWidget>
 #include <functional>
 
 class CellTable;
@@ -21,7 +20,7 @@ class ExportTable;
 
 // 参与统计: ranking, floor look-up, a reproducible draw and charts over the rows the grid showed when it was
 // opened (or when 刷新 was clicked). Non-modal. Every table exports as a web page, CSV or a workbook.
-class StatsWindow : public QWidget
+class StatsWindow : public TableWindow
 {
     Q_OBJECT
 
@@ -44,24 +43,15 @@ private:
     void draw();
     void drawCharts();
     void saveChart();
-    void exportTable(const CellTable &table, const QString &what, TableFormat format);
     QWidget *exportButtons(const CellTable &table, const QString &what);
-    void setMessage(const QString &text);
     // Runs a computation with a busy cursor; its error is shown in the window.
     void computing(const std::function<void()> &work);
-    // What a click or a change in the window starts: an operation of the program's, refused while another
-    // runs; every error it throws is shown.
-    void fromUser(const std::function<void()> &work);
 
-    UserPrompts &m_prompts;
-    OperationGuard &m_operations;
-    HtmlLook m_look;
     std::function<StatsRows()> m_takeRows;
     StatsRows m_rows;
 
     QTabWidget *m_tabs = nullptr;
     QLabel *m_summary = nullptr;
-    QLabel *m_message = nullptr;
     StatsFilterBar *m_filters = nullptr;
     CellTable *m_ranking = nullptr;
     QLineEdit *m_floorInput = nullptr;

@@ -425,7 +425,7 @@ void TForm1::openEdits()
             auto [edits, description] = m_threadSelector->edits();
             return EditsWindow::Listing{std::move(edits), description};
         };
-        m_editsWindow = new EditsWindow(m_prompts, htmlLookOf(*DBGrid1), listing, this);
+        m_editsWindow = new EditsWindow(m_prompts, m_operations, htmlLookOf(*DBGrid1), listing, this);
     } else {
         static_cast<EditsWindow *>(m_editsWindow.data())->refresh();
     }

@@ -660,6 +660,38 @@ private slots:
         QCOMPARE(viewColumn(table, 4), QStringList{"改过了"});
     }
 
+    // The edits window's export and a walk are operations of the one guard: neither starts inside the other.
+    void theEditsExportAndAWalkNeverRunAtOnce()
+    {
+        DemoForumProcess forum({"--total-replies", "25", "--delay-ms", "100"});
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        w.readPageCount(forum.threadAddress());
+        w.harvest();
+        action(w, "EditsAction")->trigger();
+        auto *edits = w.form->findChild<EditsWindow *>("EditsWindow");
+        QVERIFY(edits);
+        auto *csvButton = edits->findChild<QPushButton *>(QStringLiteral("Export%1").arg(int(TableFormat::Csv)));
+        QVERIFY(csvButton);
+
+        // A walk runs: the export is refused, no dialog opens.
+        forum.control("grow?n=20");
+        harvestStoppingWhen(w, [] { return true; }, [&] { csvButton->click(); });
+        QCOMPARE(w.prompts.texts("save"), QStringList());
+        QCOMPARE(w.db.rows(), uninterruptedWalk(45));
+
+        // The export asks for its file: a walk started meanwhile is refused.
+        int linesBefore = 0;
+        w.prompts.whileSaveAsked = [&] {
+            linesBefore = w.logLines().size();
+            QTest::mouseClick(w.child<QPushButton>("BitBtn2"), Qt::LeftButton);
+        };
+        csvButton->click();
+        QCOMPARE(w.prompts.texts("save").size(), 1);
+        QCOMPARE(w.logLines().size(), linesBefore);
+        QVERIFY(!w.form->operationRunning());
+    }
+
     void anySequenceOfStopsFailuresResumesAndRunsStoresEachReplyOnce()
     {
         DemoForumProcess forum({"--delay-ms", "150", "--fail-page", "4", "--fail-count", "1"});

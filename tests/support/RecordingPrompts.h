@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 // Answers the window's boxes and dialogs without showing anything, and remembers what was asked.
 class RecordingPrompts : public UserPrompts
@@ -47,6 +48,8 @@ public:
     std::optional<QString> saveFileName(QWidget *, const QString &filter, const QString &defaultName) override
     {
         shown.push_back({QStringLiteral("save"), filter, defaultName});
+        if (whileSaveAsked)
+            whileSaveAsked();
         if (saveAnswers.empty())
             return std::nullopt;
         const auto answer = saveAnswers.front();
@@ -69,4 +72,5 @@ public:
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<int> chooseAnswers; // answers of choose(), by button index; the default when empty
     QStringList choiceButtons;     // the buttons of the last choice asked
+    std::function<void()> whileSaveAsked; // runs while the save dialog would be open
 };
