@@ -1,17 +1,14 @@
 #pragma once
 
 #include "common/AppError.h"
-#include "common/CancelToken.h"
+#include "harvest/PageFetcher.h"
+#include "harvest/ReplyRecognition.h"
 #include "harvest/WalkSettings.h"
 #include "store/WalkStore.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QSet>
 #include <QObject>
-#include <deque>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -34,18 +31,19 @@ struct WalkProgress
 
 Q_DECLARE_METATYPE(WalkProgress)
 
-// The walk over a thread's pages: the page step, the finishing step, the floor counter and the pending
-// reply, progress, stop, and resuming without storing a reply twice. Each page's replies are aligned with
-// the replies stored for the thread before (in order, by user name and date, the text compared after), so
-// that growth, deletions on any page, edits and double posts leave every reply stored exactly once; a reply
-// whose text changed keeps its row and the new text is recorded as an edit. New replies are numbered on
-// from the thread's last stored label.
+// The walk over a thread's pages: the page loop (moving back where the thread shrank, on where it grew), the
+// floor counter and the pending reply, labels, progress, stop, and resuming without storing a reply twice.
+// The pages come through a PageFetcher (ahead, paced, retried); each page's replies are recognised among the
+// thread's stored ones by a ReplyRecognition, so that growth, deletions on any page, edits and double posts
+// leave every reply stored exactly once; the store commits a page whole (its new replies, their records, the
+// edits seen and the progress) or not at all.
 class ThreadWalk : public QObject
 {
     Q_OBJECT
 
 public:
     ThreadWalk(WalkHost &host, PageSource &pages, ADODataSet &replies, WalkStore &store, QObject *parent = nullptr);
+    ~ThreadWalk() override;
 
     int floorNo() const { return m_floorNo; }
     int pageNo() const { return m_pageNo; }
@@ -77,10 +75,10 @@ public:
     // is the page the walk is at. Another page, or a page given while the walk runs, is ignored.
     void offerPage(int page, const QByteArray &text);
 
-    void setPace(PagePace pace) { m_pace = pace; }
-    void setRetryOnError(bool on) { m_retryOnError = on; }
+    void setPace(PagePace pace) { m_fetcher.setPace(pace); }
+    void setRetryOnError(bool on) { m_fetcher.setRetryOnError(on); }
     // Tests shorten the pauses and retry waits by this factor.
-    void setWaitDivisor(int divisor) { m_waitDivisor = qMax(1, divisor); }
+    void setWaitDivisor(int divisor) { m_fetcher.setWaitDivisor(divisor); }
 
     // Walks from the current page to the end. Returns when the walk has ended or been stopped; errors are
     // thrown, with the current page kept so that the next run resumes there.
@@ -115,13 +113,6 @@ private:
         bool blankName;
     };
 
-    struct Prefetch
-    {
-        int page;
-        CancelToken cancel;
-        std::function<QByteArray()> collect;
-    };
-
     void walkPage();
     // Aligns the page's replies with the stored ones and stores what is new; false when the page holds
     // only replies stored from earlier pages (a forum that serves its last page for any page past the end).
@@ -133,15 +124,9 @@ private:
     // A page whose own count shows fewer pages: believed when the page it names as the last one says so too
     // (that page is then kept for the walk).
     bool shrinkConfirmed(int page, int claimedTotal);
-    int windowStart(int page) const;
     void loadKnownReplies();
-    void remember(KnownReply known);
     bool finishPage();
-    QByteArray fetchWithRetry(const QByteArray &address, std::function<QByteArray()> firstTry = {});
-    void prefetch(int page);
-    // Abandons a fetch started ahead and waits until the client is free again.
-    void dropPrefetch();
-    void paceWait();
+    void fetchAhead(int page);
     void takeNewerPageTotal(const QByteArray &page);
     int readableTotal() const;
     // Commits what a page writes; the rows show once it holds.
@@ -150,18 +135,14 @@ private:
     void emitProgress();
 
     WalkHost &m_host;
-    PageSource &m_pages;
+    PageFetcher m_fetcher;
     ADODataSet &m_replies;
     WalkStore &m_store;
     QString m_thread;
     QString m_pageCountCaption;
     int m_pageTotal = 0; // 0 while the caption's total does not read
     QString m_key;
-    std::vector<KnownReply> m_known; // every reply stored for the thread, in the order stored
-    QHash<QString, std::vector<int>> m_byText;     // user, date and content -> indices into m_known
-    QHash<QString, std::vector<int>> m_byUserDate; // user and date -> indices into m_known
-    int m_lastFloorNo = std::numeric_limits<int>::min(); // the highest label number stored for the thread
-    size_t m_cursor = 0;             // stored replies before this one are behind the walk
+    ReplyRecognition m_recognition; // the thread's stored replies, and where the walk looks among them
     int m_perPage = 0;               // replies on a full page; 0 while unknown
     bool m_numberingNoted = false;
     bool m_firstPageOfRun = false;   // no page taken yet since the walk started or moved back
@@ -171,16 +152,10 @@ private:
     int m_pageNo = 1;
     PendingBytes m_pending;
     std::optional<PageRecord> m_record; // the page begun last
-    PagePace m_pace = PagePace::None;
-    bool m_retryOnError = false;
-    int m_waitDivisor = 1;
     bool m_startAgain = false;
     QSet<int> m_movedBackFrom;       // pages this run moved back from
     bool m_running = false;
     bool m_stopRequested = false;
-    CancelToken m_cancel;
-    std::deque<Prefetch> m_prefetch; // the next pages, fetched in order while this one is stored
-    CancelToken m_collecting;        // the token of the fetch started ahead that is being collected
     WalkProgress m_progress;
     QElapsedTimer m_clock;
 };

@@ -1,0 +1,166 @@
+#include "harvest/ReplyRecognition.h"
+
+#include "harvest/ReplyAlignment.h"
+
+#include <algorithm>
+
+namespace {
+
+QString userAndDate(const StoredReply &reply)
+{
+    return reply.user + QChar(0x1f) + reply.date;
+}
+
+QString wholeReply(const StoredReply &reply)
+{
+    return userAndDate(reply) + QChar(0x1f) + reply.content;
+}
+
+} // namespace
+
+void ReplyRecognition::load(std::vector<KnownReply> known)
+{
+    m_known.clear();
+    m_byText.clear();
+    m_byUserDate.clear();
+    m_lastLabel = noLabel;
+    m_cursor = 0;
+    for (KnownReply &reply : known)
+        remember(std::move(reply));
+}
+
+void ReplyRecognition::remember(KnownReply known)
+{
+    const int index = int(m_known.size());
+    m_byText[wholeReply(known.reply)].push_back(index);
+    m_byUserDate[userAndDate(known.reply)].push_back(index);
+    m_lastLabel = std::max(m_lastLabel, known.floorNo);
+    m_known.push_back(std::move(known));
+}
+
+bool ReplyRecognition::knowsUserAndDate(const StoredReply &reply) const
+{
+    return m_byUserDate.contains(userAndDate(reply));
+}
+
+int ReplyRecognition::windowStart(int page) const
+{
+    for (size_t i = 0; i < m_known.size(); ++i) {
+        if (m_known[i].page >= page - 1)
+            return int(i);
+    }
+    return int(m_known.size());
+}
+
+void ReplyRecognition::startAt(int page)
+{
+    m_cursor = size_t(windowStart(page));
+}
+
+void ReplyRecognition::reachBackTo(int page)
+{
+    m_cursor = std::min(m_cursor, size_t(windowStart(page)));
+}
+
+ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::vector<ScannedForm> &scanned,
+                                                         int startFloorNo, int perPage) const
+{
+    PageOutcome outcome;
+    const int count = int(scanned.size());
+    auto positionOf = [&](int i) { return page == 1 ? i : perPage > 0 ? (page - 1) * perPage + i : -1; };
+    // A stored reply keeps its floor or moves up (deletions before it), never down.
+    auto fits = [&](int i, int k) {
+        const int now = positionOf(i);
+        return now < 0 || m_known[size_t(k)].position < 0 || m_known[size_t(k)].position >= now;
+    };
+
+    // First the replies seen as they were stored, then, between those, replies whose text changed.
+    std::vector<std::vector<int>> candidates(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto found = m_byText.constFind(wholeReply(scanned[size_t(i)].form));
+        if (found == m_byText.cend())
+            continue;
+        for (auto it = std::lower_bound(found->begin(), found->end(), int(m_cursor)); it != found->end(); ++it) {
+            if (fits(i, *it))
+                candidates[size_t(i)].push_back(*it);
+        }
+    }
+    std::vector<int> match = alignInOrder(candidates);
+    std::vector<bool> edited(size_t(count), false);
+    for (int i = 0; i < count;) {
+        if (match[size_t(i)] >= 0) {
+            ++i;
+            continue;
+        }
+        int gapEnd = i;
+        while (gapEnd < count && match[size_t(gapEnd)] < 0)
+            ++gapEnd;
+        const int low = i > 0 ? match[size_t(i - 1)] + 1 : int(m_cursor);
+        const int high = gapEnd < count ? match[size_t(gapEnd)] : int(m_known.size());
+        std::vector<std::vector<int>> gapCandidates(size_t(gapEnd - i));
+        for (int g = i; g < gapEnd; ++g) {
+            const auto found = m_byUserDate.constFind(userAndDate(scanned[size_t(g)].form));
+            if (found == m_byUserDate.cend())
+                continue;
+            for (auto it = std::lower_bound(found->begin(), found->end(), low); it != found->end() && *it < high; ++it) {
+                if (fits(g, *it))
+                    gapCandidates[size_t(g - i)].push_back(*it);
+            }
+        }
+        const std::vector<int> gapMatch = alignInOrder(gapCandidates);
+        for (int g = i; g < gapEnd; ++g) {
+            if (gapMatch[size_t(g - i)] >= 0) {
+                match[size_t(g)] = gapMatch[size_t(g - i)];
+                edited[size_t(g)] = true;
+            }
+        }
+        i = gapEnd;
+    }
+
+    // Labels: a recognised reply keeps its own; a new one is numbered on from the thread's last label.
+    int label = startFloorNo;
+    int counter = startFloorNo;
+    int lastLabel = m_lastLabel; // this page's new replies included
+    for (int i = 0; i < count; ++i) {
+        const ScannedForm &reply = scanned[size_t(i)];
+        label += reply.counter - counter;
+        counter = reply.counter;
+        const int k = match[size_t(i)];
+        if (k >= 0) {
+            const KnownReply &known = m_known[size_t(k)];
+            label = known.floorNo;
+            outcome.lastMatched = k;
+            ++outcome.recognised;
+            const int now = positionOf(i);
+            if (now >= 0 && known.position > now)
+                outcome.numberingMoved = true;
+            if (edited[size_t(i)])
+                outcome.edits.emplace_back(known.id, reply.form.content);
+            continue;
+        }
+        if (!reply.blankName && lastLabel != noLabel)
+            label = std::max(label, lastLabel + 1);
+        lastLabel = std::max(lastLabel, label);
+        KnownReply fresh;
+        fresh.page = page;
+        fresh.position = positionOf(i);
+        fresh.floorNo = label;
+        fresh.reply = reply.form;
+        outcome.newReplies.push_back(std::move(fresh));
+    }
+    // The counter goes on from the last label given.
+    outcome.floorCounterShift = label - counter;
+    return outcome;
+}
+
+void ReplyRecognition::taken(PageOutcome &outcome)
+{
+    const bool storedHere = !outcome.newReplies.empty();
+    for (KnownReply &known : outcome.newReplies)
+        remember(std::move(known));
+    outcome.newReplies.clear();
+    if (storedHere)
+        m_cursor = m_known.size();
+    else if (outcome.lastMatched >= 0)
+        m_cursor = std::max(m_cursor, size_t(outcome.lastMatched) + 1);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "store/WalkStore.h"
+
+#include <QHash>
+#include <QString>
+#include <limits>
+#include <vector>
+
+// A reply as a page's scan handed it over, in the table's form: what recognition looks at.
+struct ScannedForm
+{
+    StoredReply form;
+    int counter = 0;        // the floor counter when it was handed over
+    bool blankName = false; // a blank name repeats the label before it
+};
+
+// Recognising a page's replies among those stored for the thread before: in order, first by user name, date
+// and text, then, between those, by user name and date alone (an edited reply). A stored reply keeps its forum
+// floor or moves up (deletions before it), never down. What matches keeps its label; what is new is numbered
+// on from the thread's last label. No forum and no database: the records come in, the outcome goes out.
+class ReplyRecognition
+{
+public:
+    static constexpr int noLabel = std::numeric_limits<int>::min();
+
+    // Every reply stored for the thread, in the order stored; none for a thread started again.
+    void load(std::vector<KnownReply> known);
+    void remember(KnownReply known);
+    bool empty() const { return m_known.empty(); }
+    size_t size() const { return m_known.size(); }
+    // The highest label number stored for the thread; noLabel when none is.
+    int lastLabel() const { return m_lastLabel; }
+    bool knowsUserAndDate(const StoredReply &reply) const;
+
+    // Where recognition looks from: stored replies before the cursor are behind the walk. A page holds replies
+    // stored from it or from later pages (deletions move replies up); the page before is looked at too.
+    void startAt(int page);
+    // Looks from the page as well, where that is further back.
+    void reachBackTo(int page);
+    size_t cursor() const { return m_cursor; }
+
+    struct PageOutcome
+    {
+        std::vector<KnownReply> newReplies;            // page, position, label number and values; no keys yet
+        std::vector<std::pair<qint64, QString>> edits; // a recognised reply's record key and its new text
+        int recognised = 0;
+        bool numberingMoved = false; // a recognised reply stands higher on the forum than when it was stored
+        int floorCounterShift = 0;   // what the walk's floor counter moves by to go on from the last label
+        int lastMatched = -1;        // the stored reply matched last, -1 for none
+    };
+    // The page's replies (scanned in order) against the stored ones. startFloorNo is the floor counter at the
+    // page's start; perPage the replies on a full page (0 while unknown).
+    PageOutcome recognise(int page, const std::vector<ScannedForm> &scanned, int startFloorNo, int perPage) const;
+    // The page's outcome is stored: its new replies (with their keys) are known from now on.
+    void taken(PageOutcome &outcome);
+
+private:
+    int windowStart(int page) const;
+
+    std::vector<KnownReply> m_known;
+    QHash<QString, std::vector<int>> m_byText;     // user, date and content -> indices into m_known
+    QHash<QString, std::vector<int>> m_byUserDate; // user and date -> indices into m_known
+    int m_lastLabel = noLabel;
+    size_t m_cursor = 0;
+};
