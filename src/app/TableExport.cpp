@@ -3,9 +3,9 @@
 #include "app/UserPrompts.h"
 #include "common/AppError.h"
 #include "common/EventPump.h"
-#include "export/CsvWriter.h"
+#include "export/HtmlTable.h"
+#include "export/TableFile.h"
 #include "export/WriteFailure.h"
-#include "export/XlsxWriter.h"
 #include "gridtools/DBFunctions.h"
 
 #include <QApplication>
@@ -67,15 +67,7 @@ ExportOutcome exportCellTable(UserPrompts &prompts, QWidget *parent, const Expor
         return {};
     const auto busy = busyWork();
     try {
-        if (format == TableFormat::Xlsx) {
-            writeXlsx(table, *fileName, what, letWaitingEventsThrough);
-        } else if (format == TableFormat::Csv) {
-            writeCsvFile(table, *fileName, letWaitingEventsThrough);
-        } else {
-            QSaveFile file(*fileName);
-            if (!file.open(QIODevice::WriteOnly) || !TableToHtml(table, file, caption, look, letWaitingEventsThrough) || !file.commit())
-                throw FileError(file.errorString());
-        }
+        writeTableFile(table, *fileName, format, {caption, pageLookOf(look), what}, letWaitingEventsThrough);
         return exportWritten(*fileName);
     } catch (const AppError &error) {
         return exportFailed(*fileName, error.message());

@@ -5,6 +5,7 @@
 #include "export/CsvWriter.h"
 #include "export/ExportFormats.h"
 #include "export/HtmlTable.h"
+#include "export/TableFile.h"
 #include "export/WriteFailure.h"
 #include "export/XlsxWriter.h"
 #include "forum/ForumPages.h"
@@ -126,13 +127,6 @@ TableFormat formatOf(const QString &name, const QString &file)
     throw CommandFailed(ExitStatus::Usage, QStringLiteral("导出格式只能是 html、xlsx 或 csv（--format，或文件的后缀）"));
 }
 
-void writeHtmlFile(const ExportTable &table, const QString &path, const QString &caption)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeHtmlTable(table, file, caption, plainReplyLook()) || !file.commit())
-        throw FileError(file.errorString());
-}
-
 // A table for the terminal: columns padded to their widest cell (a Chinese character takes two columns).
 int displayWidth(const QString &text)
 {
@@ -219,20 +213,10 @@ int runExportCommand(const QStringList &arguments)
         chosen.rows.setSort(sortText);
     const ReplyTable table(chosen.rows);
     try {
-        switch (tableFormat) {
-        case TableFormat::Html:
-            // The caption the window gives its web page: the search column and text.
-            writeHtmlFile(table, path,
-                          QStringLiteral("统计") + searchColumnName(chosen.searchColumn) + QStringLiteral("包含")
-                              + chosen.searchText + QStringLiteral("的结果"));
-            break;
-        case TableFormat::Csv:
-            writeCsvFile(table, path);
-            break;
-        case TableFormat::Xlsx:
-            writeXlsx(table, path, QStringLiteral("回复"));
-            break;
-        }
+        // The caption the window gives its web page: the search column and text.
+        const QString caption = QStringLiteral("统计") + searchColumnName(chosen.searchColumn) + QStringLiteral("包含")
+            + chosen.searchText + QStringLiteral("的结果");
+        writeTableFile(table, path, tableFormat, {caption, plainReplyLook(), QStringLiteral("回复")});
     } catch (const AppError &error) {
         if (error.kind() != ErrorKind::File)
             throw CommandFailed(error);

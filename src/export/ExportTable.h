@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 // What an exporter writes: titled columns of one kind each, and rows of cells. The grid and the
@@ -28,6 +30,10 @@ public:
     virtual qint64 rowCount() const = 0;
     // The cells of one row, one per column, in order.
     virtual void row(qint64 index, std::vector<ExportCell> &cells) const = 0;
+    // Where hasRowText(): a row's cells as the UTF-8 text a writer puts down, held by the table, so they are
+    // written without a detour through row(); a cell left nullopt is taken from row(). Valid until the next call.
+    virtual bool hasRowText() const { return false; }
+    virtual void rowText(qint64, std::vector<std::optional<std::string_view>> &) const {}
 
     // A cell as plain text: numbers as numbers read, dates as "YYYY-MM-DD HH:MM:SS" (or their text where they
     // do not read), empty cells empty.

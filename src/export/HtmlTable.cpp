@@ -2,9 +2,13 @@
 
 #include "common/Gbk.h"
 #include "export/ExportTable.h"
+#include "export/WriteFailure.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace HtmlText {
@@ -75,10 +79,78 @@ QString HtmlFontLook::closeTags() const
 HtmlTableLook plainReplyLook()
 {
     return {"#FFFFFF", "#EFEFEF", HtmlFontLook{QStringLiteral("宋体"), "#000000"},
-            HtmlFontLook{QStringLiteral("MS Sans Serif"), "#000000"}};
+            HtmlFontLook{QStringLiteral("MS Sans Serif"), "#000000"}, {}};
 }
 
-bool writeHtmlTable(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlTableLook &look,
+namespace {
+
+// A cell's text as it goes into the file: escaped, "-" when empty, line breaks as CR LF. Most cells need
+// none of that, and plain ASCII (numbers, dates) needs no encoder either.
+void appendCellText(QByteArray &out, const QString &text, QString &scratch)
+{
+    bool special = false;
+    bool ascii = true;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80)
+            ascii = false;
+        else if (c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n')
+            special = true;
+    }
+    if (special || text.isEmpty()) {
+        scratch.truncate(0);
+        HtmlText::appendWithLineBreaks(scratch, HtmlText::escaped(text));
+        out += Gbk::encodeForHtml(scratch);
+    } else if (ascii) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        char *to = out.data() + start;
+        for (const QChar ch : text)
+            *to++ = char(ch.unicode());
+    } else {
+        out += Gbk::encodeForHtml(text);
+    }
+}
+
+// Cells written from UTF-8 bytes: plain ASCII as it stands, short texts (user names, floor labels, which
+// repeat) encoded once and remembered, everything else through appendCellText.
+class CellBytesWriter
+{
+public:
+    void append(QByteArray &out, std::string_view utf8, QString &scratch)
+    {
+        const bool plain = !utf8.empty() && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>' && c != '\r' && c != '\n';
+        });
+        if (plain) {
+            out.append(utf8.data(), qsizetype(utf8.size()));
+            return;
+        }
+        if (utf8.size() > rememberedLength) {
+            appendCellText(out, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), scratch);
+            return;
+        }
+        std::string key(utf8);
+        auto found = m_encoded.find(key);
+        if (found == m_encoded.end()) {
+            if (m_encoded.size() >= rememberedTexts)
+                m_encoded.clear();
+            QByteArray encoded;
+            appendCellText(encoded, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), scratch);
+            found = m_encoded.emplace(std::move(key), std::move(encoded)).first;
+        }
+        out += found->second;
+    }
+
+private:
+    static constexpr size_t rememberedLength = 48;
+    static constexpr size_t rememberedTexts = 100000;
+    std::unordered_map<std::string, QByteArray> m_encoded;
+};
+
+} // namespace
+
+void writeHtmlTable(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlTableLook &look,
                     const std::function<void()> &tick)
 {
     using namespace HtmlText;
@@ -88,6 +160,19 @@ bool writeHtmlTable(const ExportTable &table, QIODevice &out, const QString &cap
     qint64 total = 0;
     for (int width : widths)
         total += width;
+
+    // The file is built a row at a time and written a slice of rows at a time, so a large table never sits in
+    // memory whole.
+    QByteArray buffer;
+    buffer.reserve(1 << 20);
+    auto flush = [&](bool force) {
+        if (!force && buffer.size() < (1 << 20))
+            return;
+        if (out.write(buffer) != buffer.size())
+            throw FileError(out.errorString());
+        buffer.truncate(0); // keeps its memory for the next rows
+    };
+
     QString text = QStringLiteral("<TABLE BGCOLOR=\"") + QString::fromLatin1(look.color)
         + QStringLiteral("\" BORDER=1 WIDTH=\"100%\">\r\n");
     if (!caption.isEmpty()) {
@@ -95,46 +180,62 @@ bool writeHtmlTable(const ExportTable &table, QIODevice &out, const QString &cap
         appendWithLineBreaks(text, escaped(caption));
         text += QLatin1String("</CAPTION>\r\n");
     }
-    const QString titleOpen = look.titleFont.openTags(), titleClose = look.titleFont.closeTags();
-    const QString cellClose = look.gridFont.closeTags();
-    std::vector<QString> openings;
+    // The start of each cell and the font tags around its text are the same on every row: made once, as bytes.
+    struct Cell
+    {
+        QByteArray opening;
+        QByteArray closing;
+    };
+    std::vector<Cell> cells;
     text += QLatin1String("<TR>\r\n");
     for (qsizetype c = 0; c < titles.size(); ++c) {
+        HtmlColumnLook column;
+        if (size_t(c) < look.columns.size())
+            column = look.columns[size_t(c)];
+        else
+            column = {kinds[size_t(c)] == CellKind::Number ? "RIGHT" : "LEFT", look.fixedColor, look.titleFont,
+                      look.color, look.gridFont};
         const int width = size_t(c) < widths.size() ? widths[size_t(c)] : 0;
         const QString percent = QString::number(percentOf(width, total));
-        const QString align = QLatin1String(kinds[size_t(c)] == CellKind::Number ? "RIGHT" : "LEFT");
-        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(look.fixedColor) + QStringLiteral("\" ALIGN=")
+        const QString align = QString::fromLatin1(column.align);
+        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(column.titleColor) + QStringLiteral("\" ALIGN=")
             + align + QStringLiteral(" WIDTH=\"") + percent + QStringLiteral("%\">");
-        appendWithLineBreaks(text, titleOpen + escaped(titles[c]) + titleClose);
+        appendWithLineBreaks(text, column.titleFont.openTags() + escaped(titles[c]) + column.titleFont.closeTags());
         text += QLatin1String("</TD>\r\n");
-        openings.push_back(QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(look.color)
-                           + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent
-                           + QStringLiteral("%\">") + look.gridFont.openTags());
+        cells.push_back({Gbk::encodeForHtml(QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(column.cellColor)
+                                            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"")
+                                            + percent + QStringLiteral("%\">") + column.cellFont.openTags()),
+                         Gbk::encodeForHtml(column.cellFont.closeTags() + QStringLiteral("</TD>\r\n"))});
     }
     text += QLatin1String("</TR>\r\n");
-    // Written a slice of rows at a time, so a large table never sits in memory whole.
-    auto flush = [&](bool force) {
-        if (!force && text.size() < (1 << 19))
-            return true;
-        const QByteArray bytes = Gbk::encodeForHtml(text);
-        text.truncate(0);
-        return out.write(bytes) == bytes.size();
-    };
-    std::vector<ExportCell> cells;
+    buffer += Gbk::encodeForHtml(text);
+
+    const bool fromText = table.hasRowText();
+    std::vector<std::optional<std::string_view>> texts(cells.size());
+    std::vector<ExportCell> values;
+    CellBytesWriter bytesWriter;
+    QString scratch;
     for (qint64 r = 0; r < table.rowCount(); ++r) {
         if (tick)
             tick();
-        table.row(r, cells);
-        text += QLatin1String("<TR>\r\n");
+        if (fromText)
+            table.rowText(r, texts);
+        const bool whole = fromText && std::all_of(texts.begin(), texts.end(), [](const auto &t) { return t.has_value(); });
+        if (!whole)
+            table.row(r, values);
+        buffer += "<TR>\r\n";
         for (size_t c = 0; c < cells.size(); ++c) {
-            text += openings[c];
-            appendWithLineBreaks(text, escaped(ExportTable::plainText(cells[c], kinds[c])));
-            text += cellClose + QStringLiteral("</TD>\r\n");
+            buffer += cells[c].opening;
+            if (fromText && texts[c])
+                bytesWriter.append(buffer, *texts[c], scratch);
+            else
+                appendCellText(buffer, c < values.size() ? ExportTable::plainText(values[c], kinds[c]) : QString(),
+                               scratch);
+            buffer += cells[c].closing;
         }
-        text += QLatin1String("</TR>\r\n");
-        if (!flush(false))
-            return false;
+        buffer += "</TR>\r\n";
+        flush(false);
     }
-    text += QLatin1String("</TABLE>\r\n");
-    return flush(true);
+    buffer += "</TABLE>\r\n";
+    flush(true);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class ExportTable;
 class QIODevice;
@@ -24,20 +25,34 @@ struct HtmlFontLook
     QString closeTags() const;
 };
 
+// One column's look where columns differ (the grid's own page: each column has its colours, fonts and
+// alignment).
+struct HtmlColumnLook
+{
+    QByteArray align; // "LEFT", "RIGHT" or "CENTER"
+    QByteArray titleColor;
+    HtmlFontLook titleFont;
+    QByteArray cellColor;
+    HtmlFontLook cellFont;
+};
+
 struct HtmlTableLook
 {
-    QByteArray color;      // the cells' background
+    QByteArray color;      // the table's and the cells' background
     QByteArray fixedColor; // the titles' background
     HtmlFontLook gridFont;
     HtmlFontLook titleFont;
+    // Per column, where columns differ; empty: every column takes the look above, numbers right-aligned.
+    std::vector<HtmlColumnLook> columns;
 };
 
 // The reply grid's look with the system colours a plain desktop has: what a page written without the window
 // takes (the window's own page takes its palette's colours).
 HtmlTableLook plainReplyLook();
 
-// False when a write failed.
-bool writeHtmlTable(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlTableLook &look,
+// The one web-page table writer, for the grid's page and every exported table. A failed write throws
+// FileError with the device's text. The tick is called once a row.
+void writeHtmlTable(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlTableLook &look,
                     const std::function<void()> &tick = {});
 
 namespace HtmlText {

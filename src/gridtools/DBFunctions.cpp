@@ -1,5 +1,7 @@
 #include "gridtools/DBFunctions.h"
 
+#include "gridtools/GridTable.h"
+
 #include "export/ExportTable.h"
 #include "export/HtmlTable.h"
 
@@ -84,71 +86,6 @@ FontTags fontTags(const GridFont &font)
     return {look.openTags(), look.closeTags()};
 }
 
-// A cell's text as it goes into the file: escaped, "-" when empty, line breaks as CR LF. Most cells need
-// none of that, and plain ASCII (numbers, dates) needs no encoder either.
-void appendCellText(QByteArray &out, const QString &text, QString &scratch)
-{
-    bool special = false;
-    bool ascii = true;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c >= 0x80)
-            ascii = false;
-        else if (c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n')
-            special = true;
-    }
-    if (special || text.isEmpty()) {
-        scratch.truncate(0);
-        appendWithLineBreaks(scratch, escapedText(text));
-        out += Gbk::encodeForHtml(scratch);
-    } else if (ascii) {
-        const qsizetype start = out.size();
-        out.resize(start + text.size());
-        char *to = out.data() + start;
-        for (const QChar ch : text)
-            *to++ = char(ch.unicode());
-    } else {
-        out += Gbk::encodeForHtml(text);
-    }
-}
-
-// Cells written from the UTF-8 bytes the data set holds: plain ASCII as it stands, short texts (user names,
-// floor labels, which repeat) encoded once and remembered, everything else through appendCellText.
-class CellBytesWriter
-{
-public:
-    void append(QByteArray &out, std::string_view utf8, QString &scratch)
-    {
-        const bool plain = !utf8.empty() && std::all_of(utf8.begin(), utf8.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>' && c != '\r' && c != '\n';
-        });
-        if (plain) {
-            out.append(utf8.data(), qsizetype(utf8.size()));
-            return;
-        }
-        if (utf8.size() > rememberedLength) {
-            appendCellText(out, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), scratch);
-            return;
-        }
-        std::string key(utf8);
-        auto found = m_encoded.find(key);
-        if (found == m_encoded.end()) {
-            if (m_encoded.size() >= rememberedTexts)
-                m_encoded.clear();
-            QByteArray encoded;
-            appendCellText(encoded, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), scratch);
-            found = m_encoded.emplace(std::move(key), std::move(encoded)).first;
-        }
-        out += found->second;
-    }
-
-private:
-    static constexpr size_t rememberedLength = 48;
-    static constexpr size_t rememberedTexts = 100000;
-    std::unordered_map<std::string, QByteArray> m_encoded;
-};
-
-
 } // namespace
 
 void ClearTitleMarks(DBGrid &grid)
@@ -223,118 +160,22 @@ bool GridToHtml(DBGrid &grid, QIODevice &out, const QString &caption, const std:
     DataSet *dataSet = grid.dataSet();
     if (!dataSet || !dataSet->active())
         return false;
-
-    // Every way out from here puts the data set back on its record and lets the grid follow it again.
-    struct Restore
-    {
-        DataSet *dataSet;
-        DataSet::Bookmark mark;
-        ~Restore()
-        {
-            try {
-                if (mark >= 0)
-                    dataSet->setBookmark(mark);
-            } catch (const AppError &) {
-                // The record is gone; the grid stays where the walk ended.
-            }
-            dataSet->enableControls();
-        }
-    } restore{dataSet, dataSet->bookmark()};
-    dataSet->disableControls();
-
-    struct Visible
-    {
-        int column;
-        int field;
-        int width;
-    };
-    std::vector<Visible> visible;
+    // The grid's page: each visible column with its own colours, fonts and alignment.
+    HtmlTableLook look{ColorToHtml(grid.color()), {}, {}, {}, {}};
     qint64 total = 0;
     for (int c = 0; c < grid.columnCount(); ++c) {
         if (!grid.column(c).visible)
             continue;
-        visible.push_back({c, grid.fieldOfColumn(c), grid.currentColumnWidth(c)});
-        total += visible.back().width;
+        total += grid.currentColumnWidth(c);
+        look.columns.push_back({HtmlAlign.at(size_t(grid.columnAlignment(c))), ColorToHtml(grid.columnTitleColor(c)),
+                                fontLook(grid.columnTitleFont(c)), ColorToHtml(grid.columnColor(c)),
+                                fontLook(grid.columnFont(c))});
     }
-    if (visible.empty())
+    if (look.columns.empty())
         return false;
     if (total == 0)
         throw AppError(QStringLiteral("Invalid floating point operation"));
-
-    // The file is built as text a row at a time and turned into GBK once per row.
-    QByteArray buffer;
-    buffer.reserve(1 << 20);
-    auto flush = [&](bool force) {
-        if (!force && buffer.size() < (1 << 20))
-            return;
-        if (out.write(buffer) != buffer.size())
-            throw FileError(out.errorString());
-        buffer.truncate(0); // keeps its memory for the next rows
-    };
-
-    QString text = QStringLiteral("<TABLE BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(grid.color()))
-        + QStringLiteral("\" BORDER=1 WIDTH=\"100%\">\r\n");
-    if (!caption.isEmpty()) {
-        text += QLatin1String("<CAPTION>");
-        appendWithLineBreaks(text, escapedText(caption));
-        text += QLatin1String("</CAPTION>\r\n");
-    }
-
-    // The start of each cell and the font tags around its text are the same on every row: made once, as bytes.
-    struct Cell
-    {
-        QByteArray opening;
-        QByteArray closing;
-    };
-    std::vector<Cell> cells;
-    text += QLatin1String("<TR>\r\n");
-    for (const Visible &v : visible) {
-        const QString percent = QString::number(HtmlText::percentOf(v.width, total));
-        const QString align = QString::fromLatin1(HtmlAlign.at(size_t(grid.columnAlignment(v.column))));
-        const FontTags titleTags = fontTags(grid.columnTitleFont(v.column));
-        text += QStringLiteral(" <TD BGCOLOR=\"") + QString::fromLatin1(ColorToHtml(grid.columnTitleColor(v.column)))
-            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"") + percent + QStringLiteral("%\">");
-        appendWithLineBreaks(text, titleTags.open + escapedText(grid.column(v.column).titleCaption) + titleTags.close);
-        text += QLatin1String("</TD>\r\n");
-        const FontTags cellTags = fontTags(grid.columnFont(v.column));
-        cells.push_back({Gbk::encodeForHtml(QStringLiteral(" <TD BGCOLOR=\"")
-                                            + QString::fromLatin1(ColorToHtml(grid.columnColor(v.column)))
-                                            + QStringLiteral("\" ALIGN=") + align + QStringLiteral(" WIDTH=\"")
-                                            + percent + QStringLiteral("%\">") + cellTags.open),
-                         Gbk::encodeForHtml(cellTags.close + QStringLiteral("</TD>\r\n"))});
-    }
-    text += QLatin1String("</TR>\r\n");
-    buffer += Gbk::encodeForHtml(text);
-
-    // Fields shown as they are stored are written from their bytes; dates go through their display form.
-    std::vector<char> fromBytes;
-    for (const Visible &v : visible)
-        fromBytes.push_back(v.field >= 0 && !dataSet->fieldInfo(v.field).isDateTime);
-    CellBytesWriter bytesWriter;
-    QString cellText;
-    dataSet->first();
-    while (!dataSet->eof()) {
-        if (tick)
-            tick();
-        buffer += "<TR>\r\n";
-        for (size_t i = 0; i < visible.size(); ++i) {
-            buffer += cells[i].opening;
-            const int field = visible[i].field;
-            std::optional<std::string_view> stored;
-            if (fromBytes[i])
-                stored = dataSet->storedUtf8(dataSet->recNo(), field);
-            if (stored)
-                bytesWriter.append(buffer, *stored, cellText);
-            else
-                appendCellText(buffer, field >= 0 ? dataSet->currentDisplayText(field) : QString(), cellText);
-            buffer += cells[i].closing;
-        }
-        buffer += "</TR>\r\n";
-        flush(false);
-        dataSet->next();
-    }
-    buffer += "</TABLE>\r\n";
-    flush(true);
+    writeHtmlTable(GridTable(grid, GridTable::Cells::AsShown), out, caption, look, tick);
     return true;
 }
 
@@ -343,10 +184,7 @@ HtmlLook htmlLookOf(const DBGrid &grid)
     return {grid.color(), grid.fixedColor(), grid.gridFont(), grid.titleFont()};
 }
 
-bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlLook &look,
-                 const std::function<void()> &tick)
+HtmlTableLook pageLookOf(const HtmlLook &look)
 {
-    const HtmlTableLook pageLook{ColorToHtml(look.color), ColorToHtml(look.fixedColor), fontLook(look.gridFont),
-                                 fontLook(look.titleFont)};
-    return writeHtmlTable(table, out, caption, pageLook, tick);
+    return {ColorToHtml(look.color), ColorToHtml(look.fixedColor), fontLook(look.gridFont), fontLook(look.titleFont), {}};
 }

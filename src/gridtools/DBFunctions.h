@@ -46,8 +46,6 @@ struct HtmlLook
 };
 HtmlLook htmlLookOf(const DBGrid &grid);
 
-class ExportTable;
-// Writes a table as GridToHtml writes a grid: the look given, the table's columns with their relative
-// widths and its rows, numbers right-aligned. False when a write failed.
-bool TableToHtml(const ExportTable &table, QIODevice &out, const QString &caption, const HtmlLook &look,
-                 const std::function<void()> &tick = {});
+struct HtmlTableLook;
+// The look as a web page spells it, for the table writer: a table in the grid's look.
+HtmlTableLook pageLookOf(const HtmlLook &look);

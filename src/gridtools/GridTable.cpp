@@ -12,7 +12,7 @@ QString withoutSortMark(const QString &caption)
 }
 } // namespace
 
-GridTable::GridTable(const DBGrid &grid) : m_dataSet(grid.dataSet())
+GridTable::GridTable(const DBGrid &grid, Cells cells) : m_dataSet(grid.dataSet()), m_cells(cells)
 {
     const bool open = m_dataSet && m_dataSet->active();
     for (int c = 0; c < grid.columnCount(); ++c) {
@@ -20,8 +20,10 @@ GridTable::GridTable(const DBGrid &grid) : m_dataSet(grid.dataSet())
             continue;
         const int field = open ? grid.fieldOfColumn(c) : -1;
         const bool isDate = field >= 0 && m_dataSet->fieldInfo(field).isDateTime;
-        m_columns.push_back({withoutSortMark(grid.column(c).titleCaption), field, isDate, grid.currentColumnWidth(c)});
+        const QString title = cells == Cells::AsShown ? grid.column(c).titleCaption : withoutSortMark(grid.column(c).titleCaption);
+        m_columns.push_back({title, field, isDate, grid.currentColumnWidth(c)});
     }
+    m_shownDates.resize(m_columns.size());
     if (!open)
         m_dataSet = nullptr;
 }
@@ -68,5 +70,22 @@ void GridTable::row(qint64 index, std::vector<ExportCell> &cells) const
             cells.push_back(storedDateCell(stored));
         else
             cells.push_back(textCell(stored));
+    }
+}
+
+void GridTable::rowText(qint64 index, std::vector<std::optional<std::string_view>> &texts) const
+{
+    texts.assign(m_columns.size(), std::nullopt);
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const Column &column = m_columns[c];
+        if (column.field < 0)
+            continue;
+        if (!column.isDate) {
+            texts[c] = m_dataSet->storedUtf8(int(index), column.field);
+            continue;
+        }
+        // A date goes down as the grid shows it.
+        m_shownDates[c] = m_dataSet->displayText(int(index), column.field).toStdString();
+        texts[c] = m_shownDates[c];
     }
 }
