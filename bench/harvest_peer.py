@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The harvest a user would script instead of Vantorel: one kept-alive http.client connection, the same markers
-and cuts, sqlite3 with each reply committed (WAL, synchronous=NORMAL). Prints the walk's seconds."""
+and cuts, sqlite3 (WAL, synchronous=NORMAL) with each reply committed, or with --commit page each page's replies
+in one commit (the fastest honest script). Prints the walk's seconds."""
 import http.client
 import sqlite3
 import sys
@@ -28,7 +29,9 @@ def split_lines(page):
 
 
 def main():
-    thread, db_path = sys.argv[1], sys.argv[2]
+    per_page = "--commit" in sys.argv and sys.argv[sys.argv.index("--commit") + 1] == "page"
+    thread, db_path = [a for i, a in enumerate(sys.argv[1:], 1)
+                       if a != "--commit" and sys.argv[i - 1] != "--commit"][:2]
     url = urllib.parse.urlsplit(thread.replace(".html", ""))
     connection = http.client.HTTPConnection(url.hostname, url.port)
     db = sqlite3.connect(db_path, isolation_level=None)
@@ -50,6 +53,8 @@ def main():
     floor, name, content, date = -1, b"", b"", b""
     for page_no in range(1, total + 1):
         lines = split_lines(get(page_no))
+        if per_page:
+            db.execute("BEGIN")
         for i in range(35, len(lines)):
             line = lines[i]
             if NAME in line:
@@ -64,12 +69,16 @@ def main():
                 date = marker_cut(line, DATE_CUT, 30, b"</td>") + b":00"
             if name and content and date:
                 label = "楼主" if floor == 0 else f"{floor}楼"
-                db.execute("BEGIN")
+                if not per_page:
+                    db.execute("BEGIN")
                 db.execute("INSERT INTO data VALUES (?, ?, ?, ?)",
                            (label, name.strip().decode("gbk", "replace"), content.strip().decode("gbk", "replace"),
                             date.decode("ascii")))
-                db.execute("COMMIT")
+                if not per_page:
+                    db.execute("COMMIT")
                 name, content, date = b"", b"", b""
+        if per_page:
+            db.execute("COMMIT")
     print(f"{time.perf_counter() - started:.6f}")
 
 

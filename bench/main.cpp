@@ -453,20 +453,37 @@ HarvestRun harvestOnce(int delayMs)
 
 double harvestGap = 0;
 
-// The Python peer's walk over the same 200 pages into a table of its own; 0 when it could not run.
-double pythonPeerSeconds()
+// A peer's walk over the same 200 pages into a table of its own: the seconds it prints; 0 when it could not run.
+double peerSeconds(const QString &program, const QStringList &arguments)
 {
     DemoForum forum(0);
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("data.mdb"));
     createReplyTable(db);
     QProcess peer;
-    peer.start(QStringLiteral("python3"), {QStringLiteral(VANTOREL_BENCH_DIR "/harvest_peer.py"), forum.threadAddress(), db});
+    QStringList all = arguments;
+    all << forum.threadAddress() << db;
+    peer.start(program, all);
     if (!peer.waitForFinished(120000) || peer.exitCode() != 0) {
-        progress(QStringLiteral("(the Python peer failed: ") + QString::fromUtf8(peer.readAllStandardError()) + u')');
+        progress(QStringLiteral("(the peer %1 failed: ").arg(program) + QString::fromUtf8(peer.readAllStandardError()) + u')');
         return 0;
     }
     return peer.readAllStandardOutput().trimmed().toDouble();
+}
+
+// The Python script, each reply committed or (perPage) each page's replies in one commit.
+double pythonPeerSeconds(bool perPage = false)
+{
+    QStringList arguments{QStringLiteral(VANTOREL_BENCH_DIR "/harvest_peer.py")};
+    if (perPage)
+        arguments << QStringLiteral("--commit") << QStringLiteral("page");
+    return peerSeconds(QStringLiteral("python3"), arguments);
+}
+
+// The limit on this machine: a small C program doing only the GETs and a commit per page of the same rows.
+double limitSeconds()
+{
+    return peerSeconds(QStringLiteral(HARVEST_LIMIT_PROGRAM), {});
 }
 
 // The command line's walk over the same 200 pages: the seconds its summary gives (the walk, as the script's);
@@ -521,10 +538,11 @@ ContinuationRun continuationOnce()
     w.waitUntilActive();
     w.form->setPageCountPause(0);
     w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
+    // The page count is read from the last page, which the walk then takes as it is: one request in all.
+    const int beforeCount = forum.pageRequests();
     w.click("BitBtn4"); // the question's default goes on
-    const int afterCount = forum.pageRequests();
     w.click("BitBtn2");
-    run.pageGets = forum.pageRequests() - afterCount;
+    run.pageGets = forum.pageRequests() - beforeCount;
     run.rowsAdded = w.query.recordCount() - before;
     return run;
 }
@@ -605,6 +623,41 @@ void benchHarvest()
                              + QStringLiteral(" x the script's pages/s"),
                          QStringLiteral("the same script, same run"), number(ratio) + QStringLiteral(" x"),
                          QStringLiteral(">= 2 x"), ratio >= 2 ? QStringLiteral("yes") : QStringLiteral("no")});
+    }
+
+    // Against the fastest honest script (a commit per page, as the walk stores a page), beside the limit.
+    progress(QStringLiteral("harvests against the per-page script and the limit"));
+    std::vector<double> windowRatios, cliPageRatios, scriptPages, limitPages, windowPages, cliPagesRun;
+    for (int run = 0; run < 5; ++run) {
+        const HarvestRun window = harvestOnce(0);
+        const double cli = commandLineSeconds();
+        const double script = pythonPeerSeconds(true);
+        const double limit = limitSeconds();
+        if (cli <= 0 || script <= 0 || limit <= 0)
+            break;
+        windowRatios.push_back(script / window.seconds);
+        cliPageRatios.push_back(script / cli);
+        scriptPages.push_back(200 / script);
+        limitPages.push_back(200 / limit);
+        windowPages.push_back(200 / window.seconds);
+        cliPagesRun.push_back(200 / cli);
+    }
+    if (!windowRatios.empty()) {
+        const QString peer = QStringLiteral("Python, a commit per page ") + number(median(scriptPages), 0)
+            + QStringLiteral(" pages/s; limit (C, GETs + a commit per page) ") + number(median(limitPages), 0)
+            + QStringLiteral(" pages/s");
+        const double windowRatio = median(windowRatios);
+        table.push_back({QStringLiteral("Harvest in the window, no delay, against the per-page script"),
+                         number(median(windowPages), 0) + QStringLiteral(" pages/s, ") + number(windowRatio)
+                             + QStringLiteral(" x the script's"),
+                         peer, number(windowRatio) + QStringLiteral(" x"), QStringLiteral(">= 1.2 x"),
+                         windowRatio >= 1.2 ? QStringLiteral("yes") : QStringLiteral("no")});
+        const double cliRatio = median(cliPageRatios);
+        table.push_back({QStringLiteral("Harvest by vantorel-cli, no delay, against the per-page script"),
+                         number(median(cliPagesRun), 0) + QStringLiteral(" pages/s, ") + number(cliRatio)
+                             + QStringLiteral(" x the script's"),
+                         peer, number(cliRatio) + QStringLiteral(" x"), QStringLiteral(">= 1.5 x"),
+                         cliRatio >= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
     }
 
     progress(QStringLiteral("continuation of a finished walk in a new run"));

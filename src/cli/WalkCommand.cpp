@@ -52,6 +52,7 @@ public:
         Cli::err(line + u'\n');
     }
     void showPending(const PendingBytes &) override {}
+    bool showsRows() const override { return false; }
 
     // On a terminal the progress line says which page is walked; elsewhere a line for each page.
     void showPageStarted(int page)

@@ -6,23 +6,52 @@
 
 namespace {
 
-QString userAndDate(const StoredReply &reply)
+size_t userAndDateKey(const StoredReply &reply)
 {
-    return reply.user + QChar(0x1f) + reply.date;
+    return qHashMulti(0, reply.user, reply.date);
 }
 
-QString wholeReply(const StoredReply &reply)
+size_t wholeReplyKey(const StoredReply &reply)
 {
-    return userAndDate(reply) + QChar(0x1f) + reply.content;
+    return qHashMulti(0, reply.user, reply.date, reply.content);
 }
 
 } // namespace
 
+void ReplyRecognition::Chains::add(size_t key, int index)
+{
+    auto found = last.find(key);
+    if (found == last.end()) {
+        previous.push_back(-1);
+        last.insert(key, index);
+    } else {
+        previous.push_back(*found);
+        *found = index;
+    }
+}
+
+std::vector<int> ReplyRecognition::alike(const StoredReply &reply, bool withText, int low, int high) const
+{
+    const Chains &chains = withText ? m_byText : m_byUserDate;
+    std::vector<int> found;
+    const auto start = chains.last.constFind(withText ? wholeReplyKey(reply) : userAndDateKey(reply));
+    if (start == chains.last.cend())
+        return found;
+    for (int k = *start; k >= low; k = chains.previous[size_t(k)]) {
+        const StoredReply &stored = m_known[size_t(k)].reply;
+        if (k < high && stored.user == reply.user && stored.date == reply.date
+            && (!withText || stored.content == reply.content))
+            found.push_back(k);
+    }
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
 void ReplyRecognition::load(std::vector<KnownReply> known)
 {
     m_known.clear();
-    m_byText.clear();
-    m_byUserDate.clear();
+    m_byText = {};
+    m_byUserDate = {};
     m_lastLabel = noLabel;
     m_cursor = 0;
     for (KnownReply &reply : known)
@@ -32,15 +61,15 @@ void ReplyRecognition::load(std::vector<KnownReply> known)
 void ReplyRecognition::remember(KnownReply known)
 {
     const int index = int(m_known.size());
-    m_byText[wholeReply(known.reply)].push_back(index);
-    m_byUserDate[userAndDate(known.reply)].push_back(index);
+    m_byText.add(wholeReplyKey(known.reply), index);
+    m_byUserDate.add(userAndDateKey(known.reply), index);
     m_lastLabel = std::max(m_lastLabel, known.floorNo);
     m_known.push_back(std::move(known));
 }
 
 bool ReplyRecognition::knowsUserAndDate(const StoredReply &reply) const
 {
-    return m_byUserDate.contains(userAndDate(reply));
+    return !alike(reply, false, 0, int(m_known.size())).empty();
 }
 
 int ReplyRecognition::windowStart(int page) const
@@ -77,12 +106,9 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
     // First the replies seen as they were stored, then, between those, replies whose text changed.
     std::vector<std::vector<int>> candidates(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const auto found = m_byText.constFind(wholeReply(scanned[size_t(i)].form));
-        if (found == m_byText.cend())
-            continue;
-        for (auto it = std::lower_bound(found->begin(), found->end(), int(m_cursor)); it != found->end(); ++it) {
-            if (fits(i, *it))
-                candidates[size_t(i)].push_back(*it);
+        for (const int k : alike(scanned[size_t(i)].form, true, int(m_cursor), int(m_known.size()))) {
+            if (fits(i, k))
+                candidates[size_t(i)].push_back(k);
         }
     }
     std::vector<int> match = alignInOrder(candidates);
@@ -99,12 +125,9 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
         const int high = gapEnd < count ? match[size_t(gapEnd)] : int(m_known.size());
         std::vector<std::vector<int>> gapCandidates(size_t(gapEnd - i));
         for (int g = i; g < gapEnd; ++g) {
-            const auto found = m_byUserDate.constFind(userAndDate(scanned[size_t(g)].form));
-            if (found == m_byUserDate.cend())
-                continue;
-            for (auto it = std::lower_bound(found->begin(), found->end(), low); it != found->end() && *it < high; ++it) {
-                if (fits(g, *it))
-                    gapCandidates[size_t(g - i)].push_back(*it);
+            for (const int k : alike(scanned[size_t(g)].form, false, low, high)) {
+                if (fits(g, k))
+                    gapCandidates[size_t(g - i)].push_back(k);
             }
         }
         const std::vector<int> gapMatch = alignInOrder(gapCandidates);

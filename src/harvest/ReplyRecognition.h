@@ -56,11 +56,22 @@ public:
     void taken(PageOutcome &outcome);
 
 private:
+    // Stored replies alike by a key, newest first: the last index with each key, and for every index the one
+    // before it with the same key (-1 at the end). No string is built and nothing is allocated per key.
+    struct Chains
+    {
+        QHash<size_t, int> last;
+        std::vector<int> previous;
+        void add(size_t key, int index);
+    };
     int windowStart(int page) const;
+    // Indices in [low, high) of stored replies equal to the reply (with the text, or by user name and date
+    // alone), ascending.
+    std::vector<int> alike(const StoredReply &reply, bool withText, int low, int high) const;
 
     std::vector<KnownReply> m_known;
-    QHash<QString, std::vector<int>> m_byText;     // user, date and content -> indices into m_known
-    QHash<QString, std::vector<int>> m_byUserDate; // user and date -> indices into m_known
+    Chains m_byText;     // user, date and content
+    Chains m_byUserDate; // user and date
     int m_lastLabel = noLabel;
     size_t m_cursor = 0;
 };

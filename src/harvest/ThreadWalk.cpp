@@ -402,8 +402,10 @@ void ThreadWalk::storePage(PageWrite &write)
         m_startAgain = false;
         m_replies.dropHeld();
         emit startedAgain();
-    } else {
+    } else if (m_host.showsRows()) {
         m_replies.showHeld();
+    } else {
+        m_replies.dropHeld();
     }
     if (editsRecorded > 0) {
         m_progress.edited += editsRecorded;

@@ -30,4 +30,7 @@ public:
     virtual void log(const QString &line) = 0;
     // The reply being assembled, for the scratch boxes.
     virtual void showPending(const PendingBytes &pending) = 0;
+    // Whether the stored rows are shown (a grid over the data set); a host without one leaves them out of
+    // memory.
+    virtual bool showsRows() const { return true; }
 };
