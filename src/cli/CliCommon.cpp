@@ -1,4 +1,5 @@
 #include "cli/CliCommon.h"
+#include "cli/Console.h"
 
 #include "common/AppError.h"
 #include "store/ADOConnection.h"
@@ -11,7 +12,6 @@
 #include <QUrl>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace Cli {
 
@@ -31,7 +31,7 @@ void err(const QString &text)
 
 bool errIsTerminal()
 {
-    return isatty(fileno(stderr)) == 1;
+    return Console::errIsTerminal();
 }
 
 void parse(QCommandLineParser &parser, const QStringList &arguments, const QString &summary, int positional)

@@ -1,6 +1,7 @@
 #include "cli/WalkCommand.h"
 
 #include "cli/CliCommon.h"
+#include "cli/Console.h"
 #include "common/AppError.h"
 #include "common/Gbk.h"
 #include "forum/ForumPages.h"
@@ -22,20 +23,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <atomic>
-#include <csignal>
-
 namespace {
-
-// Set by SIGINT or SIGTERM; the walk looks at it between pages and while it waits.
-std::atomic<bool> stopAsked{false};
-
-extern "C" void askStop(int signal)
-{
-    stopAsked.store(true);
-    // A second Ctrl+C ends the program at once.
-    std::signal(signal, SIG_DFL);
-}
 
 // What the walk shows: on a terminal one progress line, rewritten; otherwise its log lines, one by one.
 class TerminalHost : public WalkHost
@@ -164,8 +152,8 @@ int runWalkCommand(const QStringList &arguments)
     if (const std::optional<WalkLock::Holder> other = lock.acquire())
         throw CommandFailed(ExitStatus::ThreadBusy, WalkLock::refusal(thread, *other));
 
-    std::signal(SIGINT, askStop);
-    std::signal(SIGTERM, askStop);
+    // Ctrl+C or SIGTERM: the walk looks at it between pages and while it waits; a second one ends the program.
+    const volatile bool &stopAsked = Console::stopRequests();
 
     HttpClient http;
     ForumAccess forumAccess(http);
@@ -175,8 +163,8 @@ int runWalkCommand(const QStringList &arguments)
     ThreadWalk walk(host, forumAccess, replies, store);
     walk.setPace(walkPace);
     walk.setRetryOnError(parser.isSet(retries));
-    const auto stopped = [] {
-        return stopAsked.load();
+    const auto stopped = [&stopAsked] {
+        return bool(stopAsked);
     };
 
     {

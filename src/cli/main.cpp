@@ -1,6 +1,7 @@
 // vantorel-cli: walks a thread, exports its replies and computes the contest statistics without a window, on
 // the same data.mdb as the window, for scheduled updates and scripts.
 #include "cli/CliCommon.h"
+#include "cli/Console.h"
 #include "cli/TableCommands.h"
 #include "cli/WalkCommand.h"
 #include "common/AppError.h"
@@ -27,6 +28,7 @@ const char *const usage =
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    Console::useUtf8();
     QCoreApplication::setApplicationName(QStringLiteral("vantorel-cli"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vantorel"));
     const QStringList arguments = QCoreApplication::arguments();

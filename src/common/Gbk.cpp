@@ -1,35 +1,20 @@
 #include "common/Gbk.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "common/GbkCodec.h"
+
 #include <QList>
 #include <algorithm>
 
 namespace Gbk {
 
-namespace {
-// Opening a converter costs far more than converting a cell, so each thread keeps one of each. They are
-// stateless: every call starts afresh, and a lead byte left at the end of a call is dropped.
-QStringDecoder &decoder()
-{
-    static thread_local QStringDecoder gbk("GBK", QStringDecoder::Flag::Stateless);
-    return gbk;
-}
-QStringEncoder &encoder()
-{
-    static thread_local QStringEncoder gbk("GBK", QStringEncoder::Flag::Stateless);
-    return gbk;
-}
-} // namespace
-
 QString decode(QByteArrayView bytes)
 {
-    return decoder().decode(bytes);
+    return GbkCodec::toText(bytes);
 }
 
 QByteArray encode(const QString &text)
 {
-    return encoder().encode(text);
+    return GbkCodec::fromText(text);
 }
 
 namespace {

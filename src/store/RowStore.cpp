@@ -1,8 +1,8 @@
 #include "store/RowStore.h"
 
 #include "common/AppError.h"
+#include "store/ArenaMemory.h"
 
-#include <sys/mman.h>
 #include <cstring>
 #include <new>
 
@@ -11,22 +11,10 @@ constexpr quint32 nullBit = 0x80000000u;
 constexpr quint32 offsetMask = 0x7FFFFFFFu;
 }
 
-namespace {
-// The arena lives in its own mapping: growing it remaps the pages instead of copying them, so growing as
-// rows arrive costs about what reserving the final size up front would, without taking memory ahead.
-char *mapArena(size_t bytes)
-{
-    void *mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    return static_cast<char *>(mapped);
-}
-} // namespace
-
 RowStore::~RowStore()
 {
     if (m_arena)
-        ::munmap(m_arena, m_arenaCapacity);
+        ArenaMemory::release(m_arena, m_arenaCapacity);
 }
 
 void RowStore::reset(int columnCount)
@@ -34,7 +22,7 @@ void RowStore::reset(int columnCount)
     m_columnCount = columnCount;
     m_rows = 0;
     if (m_arena)
-        ::munmap(m_arena, m_arenaCapacity);
+        ArenaMemory::release(m_arena, m_arenaCapacity);
     m_arena = nullptr;
     m_arenaSize = 0;
     m_arenaCapacity = 0;
@@ -46,14 +34,8 @@ void RowStore::growArena(size_t needed)
     size_t capacity = qMax<size_t>(m_arenaCapacity, 64 * 1024);
     while (capacity < needed)
         capacity *= 2;
-    if (!m_arena) {
-        m_arena = mapArena(capacity);
-    } else {
-        void *grown = ::mremap(m_arena, m_arenaCapacity, capacity, MREMAP_MAYMOVE);
-        if (grown == MAP_FAILED)
-            throw std::bad_alloc();
-        m_arena = static_cast<char *>(grown);
-    }
+    // Growing as rows arrive costs about what reserving the final size up front would (see ArenaMemory).
+    m_arena = m_arena ? ArenaMemory::grow(m_arena, m_arenaCapacity, capacity) : ArenaMemory::take(capacity);
     m_arenaCapacity = capacity;
 }
 

@@ -1,16 +1,14 @@
 #include "store/WalkLock.h"
 
+#include "common/ProcessLife.h"
 #include "store/ADOConnection.h"
 #include "store/SqliteCalls.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
 
 #include <sqlite3.h>
-
-#include <cerrno>
-#include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,7 +35,7 @@ QString thisHost()
 
 bool isThisProcess(const WalkLock::Holder &holder)
 {
-    return holder.pid == qint64(getpid()) && holder.host == thisHost();
+    return holder.pid == QCoreApplication::applicationPid() && holder.host == thisHost();
 }
 
 // A holder still walking: its heartbeat is fresh and, on this machine, its process is there.
@@ -46,7 +44,7 @@ bool alive(const WalkLock::Holder &holder)
     const qint64 age = nowSeconds() - holder.heartbeat.toSecsSinceEpoch();
     if (age > WalkLock::staleAfterSeconds)
         return false;
-    if (holder.host == thisHost() && holder.pid > 0 && kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH)
+    if (holder.host == thisHost() && ProcessLife::gone(holder.pid))
         return false;
     return true;
 }
@@ -105,7 +103,7 @@ std::optional<WalkLock::Holder> WalkLock::acquire()
         const Statement take = prepare(db, "INSERT OR REPLACE INTO vantorel_walk_lock (thread, pid, host, program, "
                                            "heartbeat) VALUES (?, ?, ?, ?, ?)");
         bindText(take.get(), 1, m_thread);
-        sqlite3_bind_int64(take.get(), 2, qint64(getpid()));
+        sqlite3_bind_int64(take.get(), 2, QCoreApplication::applicationPid());
         bindText(take.get(), 3, thisHost());
         bindText(take.get(), 4, m_program);
         sqlite3_bind_int64(take.get(), 5, nowSeconds());
@@ -132,7 +130,7 @@ void WalkLock::beat()
         prepare(db, "UPDATE vantorel_walk_lock SET heartbeat = ? WHERE thread = ? AND pid = ? AND host = ?");
     sqlite3_bind_int64(touch.get(), 1, nowSeconds());
     bindText(touch.get(), 2, m_thread);
-    sqlite3_bind_int64(touch.get(), 3, qint64(getpid()));
+    sqlite3_bind_int64(touch.get(), 3, QCoreApplication::applicationPid());
     bindText(touch.get(), 4, thisHost());
     if (sqlite3_step(touch.get()) == SQLITE_DONE)
         m_lastBeatMs = now;
@@ -146,7 +144,7 @@ void WalkLock::release()
     sqlite3 *db = databaseOf(m_connection);
     const Statement drop = prepare(db, "DELETE FROM vantorel_walk_lock WHERE thread = ? AND pid = ? AND host = ?");
     bindText(drop.get(), 1, m_thread);
-    sqlite3_bind_int64(drop.get(), 2, qint64(getpid()));
+    sqlite3_bind_int64(drop.get(), 2, QCoreApplication::applicationPid());
     bindText(drop.get(), 3, thisHost());
     if (sqlite3_step(drop.get()) != SQLITE_DONE)
         fail(db);

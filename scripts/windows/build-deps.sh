@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the C libraries Vantorel needs for 64-bit Windows (mingw-w64, POSIX threads) from Debian 12's own source
+# packages into PREFIX: SQLite (static), libcurl with Schannel (Windows' own TLS and certificate store, no
+# OpenSSL; a DLL) and libxlsxwriter (static). zlib is Debian's mingw build (libz-mingw-w64-dev).
+# Usage: build-deps.sh PREFIX TOOLCHAIN-FILE [WORKDIR]
+set -euo pipefail
+prefix=${1:?usage: build-deps.sh PREFIX TOOLCHAIN-FILE [WORKDIR]}
+toolchain=${2:?usage: build-deps.sh PREFIX TOOLCHAIN-FILE [WORKDIR]}
+work=${3:-$(mktemp -d)}
+host=x86_64-w64-mingw32
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq --no-install-recommends g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+  libz-mingw-w64-dev cmake ninja-build dpkg-dev tcl make autoconf automake libtool pkg-config >/dev/null
+if ! apt-cache showsrc sqlite3 2>/dev/null | grep -q '^Version: 3.40'; then
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/debian-src.sources
+  apt-get update -qq
+fi
+mkdir -p "$work" "$prefix/include" "$prefix/lib" "$prefix/bin"
+cd "$work"
+export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
+
+# SQLite: the amalgamation made from the source tree, compiled as a static library.
+if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
+  [ -d sqlite3-src ] || { apt-get source --download-only sqlite3 >/dev/null; mkdir sqlite3-src;
+    tar -xf sqlite3_*.orig.tar.* -C sqlite3-src --strip-components=1; }
+  # The amalgamation is made by tools built for this machine; only sqlite3.c is compiled for Windows.
+  (cd sqlite3-src && { [ -f sqlite3.c ] || { CC=gcc ./configure >/dev/null && make CC=gcc sqlite3.c >/dev/null; }; }
+   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 -c sqlite3.c -o sqlite3.o
+   $AR rcs "$prefix/lib/libsqlite3.a" sqlite3.o
+   cp sqlite3.h sqlite3ext.h "$prefix/include/")
+fi
+
+# libcurl with Schannel, HTTP(S) only.
+if [ ! -f "$prefix/lib/libcurl.dll.a" ]; then
+  [ -d curl-src ] || { apt-get source --download-only curl >/dev/null; mkdir curl-src;
+    tar -xf curl_*.orig.tar.* -C curl-src --strip-components=1; }
+  (cd curl-src && ./configure --host=$host --prefix="$prefix" --with-schannel --without-openssl --without-gnutls \
+     --with-zlib=/usr/$host --without-libpsl --without-brotli --without-zstd --without-nghttp2 --without-libidn2 \
+     --without-librtmp --without-libssh2 --disable-ldap --disable-ldaps --disable-rtsp --disable-dict \
+     --disable-telnet --disable-tftp --disable-pop3 --disable-imap --disable-smtp --disable-gopher --disable-mqtt \
+     --disable-smb --disable-manual --disable-static --enable-shared >/dev/null
+   make -j"$(nproc)" -C lib >/dev/null && make -C lib install >/dev/null && make -C include install >/dev/null)
+fi
+
+# libxlsxwriter with its bundled minizip, over zlib.
+if [ ! -f "$prefix/lib/libxlsxwriter.a" ]; then
+  [ -d xlsxwriter-src ] || { apt-get source --download-only libxlsxwriter >/dev/null; mkdir xlsxwriter-src;
+    tar -xf libxlsxwriter_*.orig.tar.* -C xlsxwriter-src --strip-components=1; }
+  cmake -S xlsxwriter-src -B xlsxwriter-build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+    -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_ROOT=/usr/$host >/dev/null
+  cmake --build xlsxwriter-build >/dev/null && cmake --install xlsxwriter-build >/dev/null
+fi
+cp /usr/$host/lib/zlib1.dll "$prefix/bin/" 2>/dev/null || cp /usr/$host/bin/zlib1.dll "$prefix/bin/"
+echo "Windows libraries in $prefix"

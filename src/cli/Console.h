@@ -1,0 +1,13 @@
+#pragma once
+
+// What the command line needs of its console, one file per system.
+namespace Console {
+
+// Standard output and error take UTF-8 (a Windows console is told so; a terminal here takes it as it is).
+void useUtf8();
+bool errIsTerminal();
+// From now on a stop request (Ctrl+C, SIGTERM; on Windows also Ctrl+Break and closing the console window)
+// only sets the flag this returns; a second one ends the program at once.
+const volatile bool &stopRequests();
+
+} // namespace Console
