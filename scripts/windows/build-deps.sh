@@ -17,12 +17,19 @@ if ! apt-cache showsrc sqlite3 2>/dev/null | grep -q '^Version: 3.40'; then
 fi
 mkdir -p "$work" "$prefix/include" "$prefix/lib" "$prefix/bin"
 cd "$work"
+# A source package's upstream tarball unpacked into DIR (its signature file left aside).
+unpack() {
+  local package=$1 dir=$2 tarball
+  [ -d "$dir" ] && return
+  apt-get source --download-only "$package" >/dev/null 2>&1
+  tarball=$(ls "${package}"_*.orig.tar.* | grep -v '\.asc$' | head -1)
+  mkdir "$dir" && tar -xf "$tarball" -C "$dir" --strip-components=1
+}
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 
 # SQLite: the amalgamation made from the source tree, compiled as a static library.
 if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
-  [ -d sqlite3-src ] || { apt-get source --download-only sqlite3 >/dev/null; mkdir sqlite3-src;
-    tar -xf sqlite3_*.orig.tar.* -C sqlite3-src --strip-components=1; }
+  unpack sqlite3 sqlite3-src
   # The amalgamation is made by tools built for this machine; only sqlite3.c is compiled for Windows.
   (cd sqlite3-src && { [ -f sqlite3.c ] || { CC=gcc ./configure >/dev/null && make CC=gcc sqlite3.c >/dev/null; }; }
    $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 -c sqlite3.c -o sqlite3.o
@@ -32,8 +39,7 @@ fi
 
 # libcurl with Schannel, HTTP(S) only.
 if [ ! -f "$prefix/lib/libcurl.dll.a" ]; then
-  [ -d curl-src ] || { apt-get source --download-only curl >/dev/null; mkdir curl-src;
-    tar -xf curl_*.orig.tar.* -C curl-src --strip-components=1; }
+  unpack curl curl-src
   (cd curl-src && ./configure --host=$host --prefix="$prefix" --with-schannel --without-openssl --without-gnutls \
      --with-zlib=/usr/$host --without-libpsl --without-brotli --without-zstd --without-nghttp2 --without-libidn2 \
      --without-librtmp --without-libssh2 --disable-ldap --disable-ldaps --disable-rtsp --disable-dict \
@@ -44,8 +50,7 @@ fi
 
 # libxlsxwriter with its bundled minizip, over zlib.
 if [ ! -f "$prefix/lib/libxlsxwriter.a" ]; then
-  [ -d xlsxwriter-src ] || { apt-get source --download-only libxlsxwriter >/dev/null; mkdir xlsxwriter-src;
-    tar -xf libxlsxwriter_*.orig.tar.* -C xlsxwriter-src --strip-components=1; }
+  unpack libxlsxwriter xlsxwriter-src
   cmake -S xlsxwriter-src -B xlsxwriter-build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
     -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_ROOT=/usr/$host >/dev/null

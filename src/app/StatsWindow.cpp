@@ -13,8 +13,6 @@
 #include "stats/StatsTables.h"
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -221,11 +219,9 @@ void StatsWindow::buildChartTab()
     m_charts = named(new QWidget(page), "Charts");
     auto *charts = new QGridLayout(m_charts);
     charts->setContentsMargins(0, 0, 0, 0);
-    auto *dayView = named(new QChartView(m_charts), "DayChart");
-    auto *topView = named(new QChartView(m_charts), "TopChart");
+    auto *dayView = named(new BarChart(m_charts), "DayChart");
+    auto *topView = named(new BarChart(m_charts), "TopChart");
     // Side by side, so the ten names have the window's height to stand in.
-    for (QChartView *view : {dayView, topView})
-        view->setRenderHint(QPainter::Antialiasing);
     charts->addWidget(dayView, 0, 0);
     charts->addWidget(topView, 0, 1);
     charts->setColumnStretch(0, 1);
@@ -249,15 +245,9 @@ void StatsWindow::drawCharts()
 {
     computing([this] {
         const StatsFilter filter = m_filters->filter();
-        // A view lets go of the chart it showed without deleting it.
-        auto show = [](QWidget *view, QChart *chart) {
-            auto *chartView = static_cast<QChartView *>(view);
-            std::unique_ptr<QChart> old(chartView->chart());
-            chartView->setChart(chart);
-        };
-        show(m_dayChart, barChart(dayChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Vertical));
+        m_dayChart->setBars(dayChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Vertical);
         const ChartBars top = topUsersChart(m_rows.snapshot, filter, letWaitingEventsThrough);
-        show(m_topChart, barChart(top, Qt::Horizontal));
+        m_topChart->setBars(top, Qt::Horizontal);
         m_chartNote->setText(top.note);
         m_chartNote->setVisible(!top.note.isEmpty());
     });

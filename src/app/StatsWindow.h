@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class BarChart;
 class CellTable;
 class OperationGuard;
 class StatsFilterBar;
@@ -62,8 +63,8 @@ private:
     QLabel *m_drawInfo = nullptr;
     CellTable *m_drawn = nullptr;
     QWidget *m_charts = nullptr;
-    QWidget *m_dayChart = nullptr;
-    QWidget *m_topChart = nullptr;
+    BarChart *m_dayChart = nullptr;
+    BarChart *m_topChart = nullptr;
     QLabel *m_chartNote = nullptr;
     QString m_lastDraw;
 };

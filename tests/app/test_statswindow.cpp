@@ -2,11 +2,7 @@
 #include "support/ViewColumn.h"
 #include "support/WindowFixture.h"
 
-#include <QBarCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QGraphicsScene>
-#include <QGraphicsTextItem>
+#include "app/BarChart.h"
 #include <QTabWidget>
 
 #include "app/StatsWindow.h"
@@ -93,11 +89,9 @@ private slots:
         QVERIFY(floors->columnWidth(2) > 220); // the long texts widen their column past the width it is given
         QVERIFY(stats->findChild<QLabel *>("SeedHint")->text().contains("0 到 18446744073709551615 之间的整数"));
 
-        auto *top = stats->findChild<QChartView *>("TopChart");
-        QVERIFY(top && top->chart());
-        const auto axes = top->chart()->axes(Qt::Vertical);
-        QCOMPARE(axes.size(), 1);
-        const QStringList names = static_cast<QBarCategoryAxis *>(axes.front())->categories();
+        auto *top = stats->findChild<BarChart *>("TopChart");
+        QVERIFY(top);
+        const QStringList names = top->categories();
         QCOMPARE(names.size(), 10);
         QVERIFY(!names.contains("(空)"));
         QCOMPARE(stats->findChild<QLabel *>("TopChartNote")->text(), QStringLiteral("空用户名的 1 条回复不在图中。"));
@@ -105,11 +99,7 @@ private slots:
         // At the window's default size every name is drawn on the axis, whole.
         stats->findChild<QTabWidget *>("StatsTabs")->setCurrentIndex(3);
         QTest::qWait(50);
-        QStringList drawn;
-        for (QGraphicsItem *item : top->scene()->items()) {
-            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
-                drawn << text->toPlainText();
-        }
+        const QStringList drawn = top->drawnWhole();
         for (const QString &name : names)
             QVERIFY2(drawn.contains(name), qPrintable(name + " not drawn whole; drawn: " + drawn.join(", ")));
     }

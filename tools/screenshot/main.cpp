@@ -24,7 +24,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
     QTemporaryDir dir;
     const QByteArray path = dir.filePath(QStringLiteral("data.mdb")).toUtf8();
@@ -58,8 +58,12 @@ int main(int argc, char **argv)
     form.show();
     QTimer::singleShot(1500, &form, [&] {
         form.findChild<QAction *>(QStringLiteral("StatsAction"))->trigger();
-        if (auto *stats = form.findChild<StatsWindow *>(QStringLiteral("StatsWindow")))
+        if (auto *stats = form.findChild<StatsWindow *>(QStringLiteral("StatsWindow"))) {
             stats->move(300, 120);
+            // A second argument picks the statistics window's tab (3: the charts).
+            if (argc > 2)
+                stats->findChild<QTabWidget *>(QStringLiteral("StatsTabs"))->setCurrentIndex(QByteArray(argv[2]).toInt());
+        }
     });
     QTimer::singleShot(3500, &form, [&] {
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[1]), "PNG");
