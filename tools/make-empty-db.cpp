@@ -3,31 +3,26 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cstdio>
+#include <sqlite3.h>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
+    const QStringList arguments = QCoreApplication::arguments(); // Unicode paths on every system
+    if (arguments.size() != 2) {
         std::fprintf(stderr, "usage: make-empty-db PATH\n");
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = arguments.at(1);
     if (QFileInfo::exists(path))
         return 0;
-    int status = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make-empty-db"));
-        db.setDatabaseName(path);
-        QSqlQuery query(db);
-        if (!db.open() || !query.exec(ReplySchema::createTableSql())) {
-            std::fprintf(stderr, "make-empty-db: %s\n", qPrintable(db.lastError().text() + query.lastError().text()));
-            status = 1;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("make-empty-db"));
-    return status;
+    sqlite3 *db = nullptr;
+    int status = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (status == SQLITE_OK)
+        status = sqlite3_exec(db, ReplySchema::createTableSql().toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (status != SQLITE_OK)
+        std::fprintf(stderr, "make-empty-db: %s\n", db ? sqlite3_errmsg(db) : sqlite3_errstr(status));
+    sqlite3_close(db);
+    return status == SQLITE_OK ? 0 : 1;
 }

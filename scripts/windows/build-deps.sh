@@ -32,7 +32,9 @@ if [ ! -f "$prefix/lib/libsqlite3.a" ]; then
   unpack sqlite3 sqlite3-src
   # The amalgamation is made by tools built for this machine; only sqlite3.c is compiled for Windows.
   (cd sqlite3-src && { [ -f sqlite3.c ] || { CC=gcc ./configure >/dev/null && make CC=gcc sqlite3.c >/dev/null; }; }
-   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 -c sqlite3.c -o sqlite3.o
+   # As Debian builds it, column metadata included (the reply data set reads which table a column is from).
+   $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE \
+     -c sqlite3.c -o sqlite3.o
    $AR rcs "$prefix/lib/libsqlite3.a" sqlite3.o
    cp sqlite3.h sqlite3ext.h "$prefix/include/")
 fi

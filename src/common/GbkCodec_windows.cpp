@@ -40,12 +40,18 @@ QByteArray fromText(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    // Code page 936 has nothing beyond the first plane: such a character is one '?', not one per half.
+    QString plane = text;
+    for (qsizetype i = 0; i + 1 < plane.size(); ++i) {
+        if (plane[i].isHighSurrogate() && plane[i + 1].isLowSurrogate())
+            plane.replace(i, 2, QStringLiteral("?"));
+    }
+    const auto *wide = reinterpret_cast<const wchar_t *>(plane.utf16());
     // No best fit: a character without a GBK form becomes '?', never a look-alike.
-    const int length = WideCharToMultiByte(gbkCodePage, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), nullptr, 0,
+    const int length = WideCharToMultiByte(gbkCodePage, WC_NO_BEST_FIT_CHARS, wide, int(plane.size()), nullptr, 0,
                                            "?", nullptr);
     QByteArray bytes(length, Qt::Uninitialized);
-    WideCharToMultiByte(gbkCodePage, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), bytes.data(), length, "?", nullptr);
+    WideCharToMultiByte(gbkCodePage, WC_NO_BEST_FIT_CHARS, wide, int(plane.size()), bytes.data(), length, "?", nullptr);
     return bytes;
 }
 

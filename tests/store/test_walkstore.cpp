@@ -9,6 +9,9 @@
 #include "store/WalkStore.h"
 
 #include <QDateTime>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
 #include <QSysInfo>
 
 #include <QTest>
@@ -45,9 +48,9 @@ private slots:
         QTest::addColumn<bool>("sameHost");
         QTest::addColumn<int>("heartbeatAge");
         QTest::addColumn<bool>("refused");
-        // Process 1 is there on every machine; 99999999 never is.
-        QTest::newRow("live, fresh") << qint64(1) << true << 5 << true;
-        QTest::newRow("live, heartbeat stopped") << qint64(1) << true << WalkLock::staleAfterSeconds + 5 << false;
+        // A live process: one this test starts (-1 here); 99999999 is never there.
+        QTest::newRow("live, fresh") << qint64(-1) << true << 5 << true;
+        QTest::newRow("live, heartbeat stopped") << qint64(-1) << true << WalkLock::staleAfterSeconds + 5 << false;
         QTest::newRow("process gone") << qint64(99999999) << true << 0 << false;
         QTest::newRow("other machine, fresh") << qint64(99999999) << false << 5 << true;
         QTest::newRow("other machine, heartbeat stopped")
@@ -59,6 +62,17 @@ private slots:
         QFETCH(bool, sameHost);
         QFETCH(int, heartbeatAge);
         QFETCH(bool, refused);
+        // This program again, waiting: a walker that is alive, on every system.
+        QProcess live;
+        if (pid < 0) {
+            live.start(QCoreApplication::applicationFilePath(), {"--stay"});
+            QVERIFY(live.waitForStarted());
+            pid = live.processId();
+        }
+        const auto stop = qScopeGuard([&] {
+            live.kill();
+            live.waitForFinished();
+        });
         TempDatabase db;
         ADOConnection connection("ADOConnection1");
         connection.setDatabaseFile(db.path());
@@ -203,5 +217,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalkStore)
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && QByteArray(argv[1]) == "--stay") {
+        QThread::sleep(60);
+        return 0;
+    }
+    QCoreApplication application(argc, argv);
+    TestWalkStore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_walkstore.moc"
