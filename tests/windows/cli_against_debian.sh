@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# vantorel-cli.exe under wine walks the demo forum (served by the Debian build) into a folder named in Chinese,
+# and its table and its three exports equal the Debian build's, read back with independent readers (Python's
+# csv module, html.parser, openpyxl). Usage: cli_against_debian.sh WINDOWS-BIN HOST-BIN READERS-DIR
+set -euo pipefail
+windows_bin=$1 host_bin=$2 readers=$3
+work=$(mktemp -d)
+trap 'kill "$forum" 2>/dev/null || true; rm -rf "$work"' EXIT
+"$host_bin/demo-forum" --port 0 --total-replies 47 >"$work/forum.out" &
+forum=$!
+for _ in $(seq 50); do grep -q 127.0.0.1 "$work/forum.out" 2>/dev/null && break; sleep 0.1; done
+thread="http://$(grep -o '127.0.0.1:[0-9]*' "$work/forum.out" | head -1)/read/1.html"
+mkdir -p "$work/统计" "$work/debian"
+"$host_bin/make-empty-db" "$work/统计/data.mdb"
+"$host_bin/make-empty-db" "$work/debian/data.mdb"
+wine "$windows_bin/vantorel-cli.exe" walk -q "$thread" --db "$(winepath -w "$work/统计/data.mdb")" >/dev/null
+"$host_bin/vantorel-cli" walk -q "$thread" --db "$work/debian/data.mdb" >/dev/null
+failed=0 passed=0
+same() { # what, first, second
+  if cmp -s "$2" "$3"; then passed=$((passed + 1)); else echo "differs: $1"; failed=$((failed + 1)); fi
+}
+sqlite3 "$work/统计/data.mdb" "select * from data order by rowid" >"$work/windows.rows"
+sqlite3 "$work/debian/data.mdb" "select * from data order by rowid" >"$work/debian.rows"
+[ "$(wc -l <"$work/windows.rows")" -eq 47 ] || { echo "the Windows walk stored $(wc -l <"$work/windows.rows") rows"; failed=$((failed + 1)); }
+same "the table" "$work/windows.rows" "$work/debian.rows"
+for format in csv xlsx html; do
+  wine "$windows_bin/vantorel-cli.exe" export "$(winepath -w "$work/统计/回复.$format")" \
+    --db "$(winepath -w "$work/统计/data.mdb")" >/dev/null 2>&1
+  "$host_bin/vantorel-cli" export "$work/debian/回复.$format" --db "$work/debian/data.mdb" >/dev/null 2>&1
+  /usr/bin/python3 "$readers/read_$format.py" "$work/统计/回复.$format" >"$work/windows.$format.json"
+  /usr/bin/python3 "$readers/read_$format.py" "$work/debian/回复.$format" >"$work/debian.$format.json"
+  same "the $format export" "$work/windows.$format.json" "$work/debian.$format.json"
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
