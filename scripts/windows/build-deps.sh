@@ -9,8 +9,17 @@ toolchain=${2:?usage: build-deps.sh PREFIX TOOLCHAIN-FILE [WORKDIR]}
 work=${3:-$(mktemp -d)}
 host=x86_64-w64-mingw32
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq --no-install-recommends g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  libz-mingw-w64-dev cmake ninja-build dpkg-dev tcl make autoconf automake libtool pkg-config >/dev/null
+missing=()
+for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake ninja-build dpkg-dev tcl \
+         make autoconf automake libtool pkg-config; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Nothing to do once every library is there.
+if [ -f "$prefix/lib/libsqlite3.a" ] && [ -f "$prefix/lib/libcurl.dll.a" ] && [ -f "$prefix/lib/libxlsxwriter.a" ] \
+   && [ -f "$prefix/bin/zlib1.dll" ]; then
+  exit 0
+fi
 if ! apt-cache showsrc sqlite3 2>/dev/null | grep -q '^Version: 3.40'; then
   sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/debian-src.sources
   apt-get update -qq
