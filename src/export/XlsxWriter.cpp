@@ -1,6 +1,7 @@
 #include "export/XlsxWriter.h"
 
 #include "common/AppError.h"
+#include "export/CPath.h"
 #include "export/WriteFailure.h"
 #include "export/ExportTable.h"
 
@@ -63,8 +64,9 @@ void writeXlsx(const ExportTable &table, const QString &path, const QString &she
     QTemporaryDir scratch;
     if (!scratch.isValid())
         throw FileError(scratch.errorString());
-    const QByteArray workbookPath = scratch.filePath(QStringLiteral("book.xlsx")).toLocal8Bit();
-    const QByteArray scratchPath = scratch.path().toLocal8Bit();
+    // libxlsxwriter opens its files with fopen: the scratch folder's name as fopen takes it.
+    const QByteArray scratchPath = CPath::ofFolder(scratch.path());
+    const QByteArray workbookPath = scratchPath + "/book.xlsx";
 
     {
         lxw_workbook_options options{};
