@@ -19,6 +19,7 @@
 #include "store/WalkStore.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -223,7 +224,7 @@ int runExportCommand(const QStringList &arguments)
         throw CommandFailed(ExitStatus::FileNotWritten,
                             QStringLiteral("导出失败: ") + writeFailureText(path, error.message()));
     }
-    Cli::err(QStringLiteral("导出成功: %1 (%2 条回复)\n").arg(path).arg(table.rowCount()));
+    Cli::err(QStringLiteral("导出成功: %1 (%2 条回复)\n").arg(QDir::toNativeSeparators(path)).arg(table.rowCount()));
     return int(ExitStatus::Done);
 }
 
