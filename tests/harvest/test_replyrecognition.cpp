@@ -7,9 +7,9 @@
 namespace {
 
 // "user|minute|text": a reply of the thread; the minute makes its date.
-StoredReply reply(const QString &spec)
+StoredReply reply(const QString &line)
 {
-    const QStringList parts = spec.split(u'|');
+    const QStringList parts = line.split(u'|');
     return {parts.value(0), parts.value(2), QStringLiteral("2008-05-06 08:%1:00").arg(parts.value(1).toInt(), 2, 10, QChar(u'0'))};
 }
 
@@ -73,11 +73,11 @@ private slots:
         QFETCH(bool, numberingMoved);
 
         std::vector<KnownReply> known;
-        for (const QString &spec : stored) {
-            const QStringList parts = spec.split(u'|');
+        for (const QString &record : stored) {
+            const QStringList parts = line.split(u'|');
             KnownReply k;
             k.id = qint64(known.size());
-            k.reply = reply(spec);
+            k.reply = reply(record);
             k.page = parts.value(3).toInt();
             k.position = parts.value(4).toInt();
             k.floorNo = parts.value(5).toInt();
@@ -90,11 +90,11 @@ private slots:
         const int startFloorNo = page == 1 ? -1 : (page - 1) * qMax(perPage, 1) - 1;
         std::vector<ScannedForm> forms;
         int counter = startFloorNo;
-        for (const QString &spec : scanned) {
-            const bool blank = spec.startsWith(u'|');
+        for (const QString &seen : scanned) {
+            const bool blank = seen.startsWith(u'|');
             if (!blank)
                 ++counter;
-            forms.push_back({reply(spec), counter, blank});
+            forms.push_back({reply(seen), counter, blank});
         }
         ReplyRecognition::PageOutcome outcome = recognition.recognise(page, forms, startFloorNo, perPage);
 
