@@ -74,7 +74,7 @@ private slots:
 
         std::vector<KnownReply> known;
         for (const QString &record : stored) {
-            const QStringList parts = line.split(u'|');
+            const QStringList parts = record.split(u'|');
             KnownReply k;
             k.id = qint64(known.size());
             k.reply = reply(record);
