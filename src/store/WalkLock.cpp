@@ -150,11 +150,6 @@ void WalkLock::release()
         fail(db);
 }
 
-std::optional<WalkLock::Holder> WalkLock::otherHolder(ADOConnection &connection, const QString &thread)
-{
-    return liveOtherHolder(databaseOf(connection), &thread);
-}
-
 std::optional<WalkLock::Holder> WalkLock::anyOtherHolder(ADOConnection &connection)
 {
     return liveOtherHolder(databaseOf(connection), nullptr);

@@ -38,8 +38,6 @@ public:
     void beat();
     void release();
 
-    // The live holder of a thread that is not this process, if any.
-    static std::optional<Holder> otherHolder(ADOConnection &connection, const QString &thread);
     // The live holder of any thread that is not this process, if any.
     static std::optional<Holder> anyOtherHolder(ADOConnection &connection);
     // "<thread> 正由另一个程序统计(vantorel-cli，进程 123，主机 h)，请等它结束后再试。"

@@ -333,13 +333,6 @@ void WalkStore::forget(const QString &thread)
     inTransaction(db, [&] { dropThread(db, thread, false); });
 }
 
-void WalkStore::restart(const QString &thread)
-{
-    if (!tablesExist())
-        return;
-    sqlite3 *db = databaseOf(m_connection);
-    inTransaction(db, [&] { dropThread(db, thread, true); });
-}
 
 void WalkStore::clearAll()
 {

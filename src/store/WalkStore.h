@@ -133,9 +133,6 @@ public:
 
     // Forgets a thread's progress and records; its replies stay in `data`.
     void forget(const QString &thread);
-    // Deletes a thread's rows from `data` (only rows still holding what was stored) and its records, in one
-    // transaction.
-    void restart(const QString &thread);
     // Deletes every reply and all records, in one transaction.
     void clearAll();
 

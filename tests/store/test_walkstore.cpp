@@ -41,6 +41,19 @@ class TestWalkStore : public QObject
         records.storePage(page, rows);
     }
 
+    // The thread's first page stored again with nothing on it: what starting it again deletes.
+    static void startAgain(WalkStore &records, ADOConnection &connection, const QString &thread)
+    {
+        ADODataSet rows("ADOQuery1", &connection);
+        const ReplySql::Query none = ReplySql::allReplies({QStringLiteral("0"), {}});
+        rows.setSql(none.sql, none.parameters);
+        rows.open();
+        PageWrite page;
+        page.thread = thread;
+        page.startAgain = true;
+        records.storePage(page, rows);
+    }
+
 private slots:
     void aLockIsHeldOnlyByALiveWalker_data()
     {
@@ -131,7 +144,7 @@ private slots:
         QCOMPARE(db.rows().size(), 3);
         QCOMPARE(records.load("a")->rowsPresent, 2);
         QCOMPARE(records.load("b")->rowsPresent, 1);
-        records.restart("a");
+        startAgain(records, connection, "a");
         QCOMPARE(db.rows(), QStringList{"楼主|别人|内容别人|2008-05-06 08:00:00"});
         QVERIFY(!records.load("a"));
         QCOMPARE(records.knownReplies("a").size(), size_t(0));
@@ -154,7 +167,7 @@ private slots:
         QCOMPARE(threads.size(), size_t(2));
         QVERIFY(threads[0].rows <= 1);
         QVERIFY(threads[1].rows <= 1);
-        records.restart("a");
+        startAgain(records, connection, "a");
         QVERIFY(db.rows().contains("1楼|外来|别的程序写的|2008-05-06 09:00:00"));
         QVERIFY(db.rows().contains("楼主|丙|内容丙|2008-05-06 08:00:00"));
     }
