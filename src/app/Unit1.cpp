@@ -223,6 +223,9 @@ void TForm1::FormActivate()
     if (!ADOQuery1.active()) {
         m_listing.open();
         m_threadSelector->refresh();
+        // Replies still show from a database this user cannot change; said once, before anything fails on it.
+        if (!ADOConnection1.writable())
+            m_prompts.showWarning(this, m_title, ADOConnection1.unwritableMessage());
     }
 }
 

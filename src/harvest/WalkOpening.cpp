@@ -28,6 +28,7 @@ int pageToRead(ThreadWalk &walk, WalkStore &store, const QString &thread)
 
 bool open(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces)
 {
+    store.requireWritable();
     const QString thread = ForumPages::withoutHtmlSuffix(address.trimmed());
     const int wanted = pageToRead(walk, store, thread);
     int pageRead = wanted;

@@ -22,6 +22,14 @@ public:
     bool connected() const { return m_db != nullptr; }
     void close();
 
+    // Whether this user may change the open file: SQLite opens a file it may not write read-only, and a folder
+    // it may not write (Program Files on Windows) takes no journal; both leave reading working.
+    bool writable() const { return m_writable; }
+    // Throws a DatabaseError naming the folder when the file opens but cannot be changed.
+    void requireWritable();
+    // "数据库 <file> 不能写入：…" naming the file's folder; the window shows it on start too.
+    QString unwritableMessage() const;
+
     // The open database; nullptr while closed.
     sqlite3 *handle() const { return m_db; }
 
@@ -29,4 +37,5 @@ private:
     QString m_name;
     QString m_path;
     sqlite3 *m_db = nullptr;
+    bool m_writable = false;
 };

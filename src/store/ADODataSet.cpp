@@ -369,6 +369,7 @@ void ADODataSet::deleteRecord()
     }
     if (table.isEmpty() || columns.isEmpty())
         raise(QStringLiteral("Cannot update this query: it reads no table"));
+    m_connection->requireWritable();
     // The table has no key: remove one row holding exactly the values read.
     sqlite3 *db = database();
     const Statement remove = prepare(db, ReplySql::deleteOneRow(table, columns));

@@ -93,6 +93,7 @@ WalkLock::~WalkLock()
 
 std::optional<WalkLock::Holder> WalkLock::acquire()
 {
+    m_connection.requireWritable();
     sqlite3 *db = databaseOf(m_connection);
     exec(db, createTable);
     std::optional<Holder> other;

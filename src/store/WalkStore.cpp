@@ -66,6 +66,11 @@ WalkStore::WalkStore(ADOConnection &connection)
 
 WalkStore::~WalkStore() = default;
 
+void WalkStore::requireWritable()
+{
+    m_connection.requireWritable();
+}
+
 sqlite3_stmt *WalkStore::kept(KeptStatement &slot, const char *sql)
 {
     sqlite3 *db = databaseOf(m_connection);
@@ -336,6 +341,7 @@ void WalkStore::forget(const QString &thread)
 
 void WalkStore::clearAll()
 {
+    m_connection.requireWritable();
     sqlite3 *db = databaseOf(m_connection);
     const bool recordsKept = tablesExist();
     inTransaction(db, [&] {

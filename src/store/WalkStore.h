@@ -118,6 +118,9 @@ class WalkStore
 public:
     explicit WalkStore(ADOConnection &connection);
 
+    // A walk stores what it reads: a database this user cannot change stops it before the forum is asked.
+    void requireWritable();
+
     std::optional<SavedWalk> load(const QString &thread);
     // Every reply stored for the thread, in the order stored.
     std::vector<KnownReply> knownReplies(const QString &thread);
