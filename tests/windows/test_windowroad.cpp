@@ -1,11 +1,18 @@
 // The window's road on Windows: sign in, read the page count, walk the demo forum, export a workbook and a CSV
 // file into a folder named in Chinese; the whole table compared. The files' cells are held against the Debian
 // build's by cli_against_debian.
+#include "app/FormLook.h"
+#include "app/ProgramHelp.h"
+#include "harvest/WalkSettings.h"
 #include "support/DemoForumProcess.h"
 #include "support/DemoReplies.h"
 #include "support/WindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -41,6 +48,46 @@ private slots:
             QVERIFY2(QFileInfo(folder + "/" + name).size() > 0, name);
         }
         QVERIFY(w.prompts.texts("error").isEmpty());
+    }
+
+    // Faces Windows has: the system's dialog face and MS Sans Serif as they are (a face missing there makes Qt
+    // take one that draws no text in spin and date boxes), 宋体 and 新宋体 as faces that draw Chinese.
+    void theFormsFacesAreWindowsOwn()
+    {
+        registerFontStandIns();
+        for (const QFont &font : {QApplication::font(), msSansSerif11()}) {
+            QCOMPARE(QFontInfo(font).family(), font.family());
+        }
+        for (const QFont &font : {simSun13(), nSimSun13()}) {
+            const QFontMetrics metrics(font);
+            for (const char32_t character : U"张三楼主回复")
+                QVERIFY2(character == 0 || metrics.inFontUcs4(character), qPrintable(QFontInfo(font).family()));
+        }
+    }
+
+    // Files named in Chinese beside a program in a folder named in Chinese: the settings and the help page.
+    void settingsAndHelpPageInAChineseFolder()
+    {
+        QTemporaryDir dir;
+        const QString programFolder = dir.filePath("统计 工具");
+        QVERIFY(QDir().mkpath(programFolder));
+        const QString exportFolder = dir.filePath("比赛 导出");
+        {
+            WalkSettings settings(programFolder + "/设置.ini");
+            settings.setSaveFolder(exportFolder);
+            settings.setPace(PagePace::ThreeSeconds);
+        }
+        QVERIFY(QFileInfo(programFolder + "/设置.ini").size() > 0);
+        const WalkSettings again(programFolder + "/设置.ini");
+        QCOMPARE(again.saveFolder(), exportFolder);
+        QCOMPARE(again.pace(), PagePace::ThreeSeconds);
+
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/" + ProgramHelp::helpPageFileName(),
+                            programFolder + "/" + ProgramHelp::helpPageFileName()));
+        const QUrl help = ProgramHelp::instructionsAddress(programFolder + "/Vantorel.exe");
+        QFile page(help.toLocalFile());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(help.toString()));
+        QVERIFY(QString::fromUtf8(page.readAll()).contains("读取页数"));
     }
 };
 
