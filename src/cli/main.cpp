@@ -2,11 +2,13 @@
 // the same data.mdb as the window, for scheduled updates and scripts.
 #include "cli/CliCommon.h"
 #include "cli/Console.h"
+#include "cli/DrawCommands.h"
 #include "cli/TableCommands.h"
 #include "cli/WalkCommand.h"
 #include "common/AppError.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace {
 
@@ -18,10 +20,14 @@ const char *const usage =
     "  rank                  回复排行\n"
     "  floors FLOORS         查楼层（如 \"100, 200, 520-522\" 或 \"每 100 楼\"）\n"
     "  draw --seed S -k K    抽奖\n"
+    "  draw-rule THREAD-ADDRESS --until TIME --value WORDS   公布抽奖规则（截止前）\n"
+    "  draw --rule FILE --value VALUE                        按规则和开出的公开号码抽奖，写出公示和名单\n"
+    "  verify 公示.txt 名单.csv [--db PATH]                  核对公示\n"
     "\n"
     "vantorel-cli COMMAND --help 看每个命令的选项。\n"
     "退出状态: 0 完成，1 其他错误，2 用法不对，3 登录失败，4 网络或服务器出错，5 某页不是帖子的存档页，\n"
-    "          6 被停止（Ctrl+C），7 数据库出错，8 帖子正由另一个程序统计，9 导出文件写不进去。\n";
+    "          6 被停止（Ctrl+C），7 数据库出错，8 帖子正由另一个程序统计，9 导出文件写不进去，\n"
+    "          10 核对不一致。\n";
 
 } // namespace
 
@@ -38,6 +44,15 @@ int main(int argc, char *argv[])
             return runWalkCommand(arguments);
         if (command == QLatin1String("export"))
             return runExportCommand(arguments);
+        if (command == QLatin1String("draw-rule"))
+            return runDrawRuleCommand(arguments);
+        const bool withRule = std::any_of(arguments.begin(), arguments.end(), [](const QString &a) {
+            return a == QLatin1String("--rule") || a.startsWith(QLatin1String("--rule="));
+        });
+        if (command == QLatin1String("draw") && withRule)
+            return runPublicDrawCommand(arguments);
+        if (command == QLatin1String("verify"))
+            return runVerifyCommand(arguments);
         if (command == QLatin1String("rank") || command == QLatin1String("floors") || command == QLatin1String("draw"))
             return runStatsCommand(arguments);
         if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {

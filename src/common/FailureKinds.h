@@ -16,6 +16,7 @@ enum class ExitStatus : int {
     Database = 7,       // data.mdb cannot be read or written
     ThreadBusy = 8,     // another process walks the thread
     FileNotWritten = 9, // an export could not be written
+    Mismatch = 10,      // verify: the published draw does not agree with itself or with the replies
 };
 
 // How each face says a failure of a kind: the command line's exit status, and whether the window's message

@@ -1,0 +1,637 @@
+#include "stats/PublicDraw.h"
+
+#include "common/AppError.h"
+#include "stats/StatsTables.h"
+#include "store/ADOConnection.h"
+#include "store/ADODataSet.h"
+#include "store/ReplyListing.h"
+
+#include "export/ExportTable.h"
+#include "export/TableFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace PublicDraw {
+
+namespace {
+
+const QString ruleHeading = QStringLiteral("Vantorel 公开抽奖规则 v1");
+const QString announcementHeading = QStringLiteral("Vantorel 抽奖公示 v1");
+const QString ruleMarker = QStringLiteral("--- 规则 ---");
+const QByteArray listHeader = "编号,候选,楼层,回复日期,回复内容\n";
+
+const std::pair<Pool, const char *> poolNames[] = {{Pool::UsersOnce, "用户名，每人一次"},
+                                                   {Pool::UsersPerReply, "用户名，每条回复一次"},
+                                                   {Pool::Floors, "楼层"}};
+const std::pair<Method, const char *> methodNames[] = {
+    {Method::Shuffle, "抽签（种子 = SHA-256(规则摘要 + 换行 + 公开号码) 的前 8 字节）"},
+    {Method::ModPlusOne, "取模：第 (号码 mod 候选数) + 1 个"},
+    {Method::ModZeroIsLast, "取模：第 (号码 mod 候选数) 个，余数为 0 取最后一个"}};
+
+AppError unreadable(const QString &what)
+{
+    return AppError(what, ErrorKind::Usage);
+}
+
+template <typename Enum, size_t N>
+QString nameOf(const std::pair<Enum, const char *> (&names)[N], Enum value)
+{
+    for (const auto &[known, name] : names) {
+        if (known == value)
+            return QString::fromUtf8(name);
+    }
+    return {};
+}
+
+template <typename Enum, size_t N>
+Enum valueOf(const std::pair<Enum, const char *> (&names)[N], const QString &text, const QString &key)
+{
+    for (const auto &[known, name] : names) {
+        if (text == QString::fromUtf8(name))
+            return known;
+    }
+    throw unreadable(QStringLiteral("规则的“%1”读不出：%2").arg(key, text));
+}
+
+bool isTimeText(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    return pattern.match(text).hasMatch();
+}
+
+// "key: value" lines in the order given; throws naming the first line that is not what it should be.
+QStringList valuesOf(const QStringList &lines, qsizetype first, const QStringList &keys)
+{
+    QStringList values;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString line = lines.value(first + i);
+        const QString prefix = keys[i] + QStringLiteral(": ");
+        if (!line.startsWith(prefix))
+            throw unreadable(QStringLiteral("第 %1 行应是“%2”：%3").arg(first + i + 1).arg(prefix, line));
+        values << line.mid(prefix.size());
+    }
+    return values;
+}
+
+const QStringList ruleKeys = {QStringLiteral("帖子"),     QStringLiteral("候选"),     QStringLiteral("方法"),
+                              QStringLiteral("不计楼主"), QStringLiteral("开始"),     QStringLiteral("截止"),
+                              QStringLiteral("内容至少"), QStringLiteral("名额"),     QStringLiteral("公开号码说明")};
+
+QString oneLineText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
+QString floorsText(const std::vector<int> &floors)
+{
+    QStringList parts;
+    for (const int floor : floors)
+        parts << QString::number(floor);
+    return parts.join(u' ');
+}
+
+QString floorLabel(int floor)
+{
+    return floor == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(floor);
+}
+
+QByteArray csvField(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
+        bytes.replace("\"", "\"\"");
+        bytes = '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+// The public value's digits read as one whole number, as the rule by hand takes it ("3258.46" is 325846),
+// reduced mod m digit by digit, so any length works.
+quint64 digitsMod(const QString &digits, quint64 m)
+{
+    quint64 remainder = 0;
+    for (const QChar c : digits)
+        remainder = (remainder * 10 + quint64(c.digitValue())) % m;
+    return remainder;
+}
+
+QString digitsOf(const QString &value)
+{
+    QString digits;
+    for (const QChar c : value) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    return digits;
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    return a.toUcs4() < b.toUcs4();
+}
+
+QString winnerLine(size_t rank, size_t line, const Candidate &candidate)
+{
+    return QStringLiteral("%1. 第 %2 条 %3 | 楼层 %4 | %5")
+        .arg(rank + 1)
+        .arg(line + 1)
+        .arg(candidate.name, floorsText(candidate.floors), candidate.date);
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError(QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                       ErrorKind::File);
+}
+
+// The winners as a table for the web page.
+class WinnersTable : public ExportTable
+{
+public:
+    explicit WinnersTable(const Result &result) : m_result(result) {}
+    QStringList titles() const override
+    {
+        return {QStringLiteral("名次"), QStringLiteral("编号"), QStringLiteral("候选"), QStringLiteral("楼层"),
+                QStringLiteral("回复日期"), QStringLiteral("回复内容")};
+    }
+    std::vector<CellKind> kinds() const override
+    {
+        return {CellKind::Number, CellKind::Number, CellKind::Text, CellKind::Text, CellKind::Text, CellKind::Text};
+    }
+    std::vector<int> pixelWidths() const override { return {40, 50, 120, 100, 140, 300}; }
+    qint64 rowCount() const override { return qint64(m_result.winners.size()); }
+    void row(qint64 index, std::vector<ExportCell> &cells) const override
+    {
+        const size_t line = m_result.winners[size_t(index)];
+        const Candidate &c = m_result.list.lines[line];
+        auto number = [](double n) {
+            ExportCell cell;
+            cell.empty = false;
+            cell.number = n;
+            return cell;
+        };
+        auto text = [](const QString &t) {
+            ExportCell cell;
+            cell.empty = t.isEmpty();
+            cell.text = t;
+            return cell;
+        };
+        cells = {number(double(index + 1)), number(double(line + 1)), text(c.name), text(floorsText(c.floors)),
+                 text(c.date), text(c.content)};
+    }
+
+private:
+    const Result &m_result;
+};
+
+struct PublishedWinner
+{
+    size_t line; // 0-based
+    QString name;
+};
+
+} // namespace
+
+QString ruleText(const Rule &rule)
+{
+    const QStringList values = {rule.thread,
+                                nameOf(poolNames, rule.pool),
+                                nameOf(methodNames, rule.method),
+                                rule.withoutOpeningPost ? QStringLiteral("是") : QStringLiteral("否"),
+                                rule.from.isEmpty() ? QStringLiteral("不限") : rule.from,
+                                rule.until,
+                                QStringLiteral("%1 个字").arg(rule.minContentChars),
+                                QString::number(rule.winners),
+                                oneLineText(rule.publicValue.trimmed())};
+    QString text = ruleHeading + u'\n';
+    for (qsizetype i = 0; i < ruleKeys.size(); ++i)
+        text += ruleKeys[i] + QStringLiteral(": ") + values[i] + u'\n';
+    return text;
+}
+
+Rule parseRule(const QString &text)
+{
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = normalized.split(u'\n');
+    if (lines.value(0) != ruleHeading)
+        throw unreadable(QStringLiteral("这不是 Vantorel 的抽奖规则（第一行应是“%1”）").arg(ruleHeading));
+    const QStringList values = valuesOf(lines, 1, ruleKeys);
+    Rule rule;
+    rule.thread = values[0];
+    rule.pool = valueOf(poolNames, values[1], ruleKeys[1]);
+    rule.method = valueOf(methodNames, values[2], ruleKeys[2]);
+    if (values[3] != QStringLiteral("是") && values[3] != QStringLiteral("否"))
+        throw unreadable(QStringLiteral("规则的“不计楼主”应是 是 或 否：%1").arg(values[3]));
+    rule.withoutOpeningPost = values[3] == QStringLiteral("是");
+    rule.from = values[4] == QStringLiteral("不限") ? QString() : values[4];
+    rule.until = values[5];
+    for (const QString &time : {rule.from, rule.until}) {
+        if (!time.isEmpty() && !isTimeText(time))
+            throw unreadable(QStringLiteral("规则的时间写作 YYYY-MM-DD HH:MM:SS：%1").arg(time));
+    }
+    if (rule.until.isEmpty())
+        throw unreadable(QStringLiteral("规则没有截止时间"));
+    static const QRegularExpression charsPattern(QStringLiteral("^(\\d+) 个字$"));
+    const QRegularExpressionMatch chars = charsPattern.match(values[6]);
+    bool winnersRead = false;
+    rule.winners = values[7].toInt(&winnersRead);
+    if (!chars.hasMatch() || !winnersRead || rule.winners < 1)
+        throw unreadable(QStringLiteral("规则的“内容至少”或“名额”读不出"));
+    rule.minContentChars = chars.captured(1).toInt();
+    rule.publicValue = values[8];
+    return rule;
+}
+
+QString ruleBbCode(const Rule &rule)
+{
+    return QStringLiteral("[b]抽奖规则（截止 %1 前公布）[/b]\n[code]%2[/code]\n规则摘要（SHA-256）：[b]%3[/b]\n")
+        .arg(rule.until, ruleText(rule), ruleDigest(rule));
+}
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString ruleDigest(const Rule &rule)
+{
+    return sha256Hex(ruleText(rule).toUtf8());
+}
+
+quint64 seedFrom(const QString &ruleDigest, const QString &publicValue)
+{
+    const QByteArray digest = QCryptographicHash::hash((ruleDigest + u'\n' + publicValue).toUtf8(),
+                                                       QCryptographicHash::Sha256);
+    quint64 seed = 0;
+    for (int i = 0; i < 8; ++i)
+        seed = (seed << 8) | quint8(digest[i]);
+    return seed;
+}
+
+CandidateList candidates(const ReplySnapshot &snapshot, const Rule &rule, const std::vector<ReplyEdit> &edits)
+{
+    // Replies the walk saw changed after the end time: by label number, user and the text first stored.
+    std::map<std::tuple<int, QString, QString>, const ReplyEdit *> lateEdits;
+    for (const ReplyEdit &edit : edits) {
+        if (edit.thread == rule.thread && edit.seen > rule.until)
+            lateEdits[{edit.floorNo, edit.user, edit.storedText}] = &edit;
+    }
+    struct Taking
+    {
+        size_t index;
+        int floor;
+    };
+    std::vector<Taking> taking;
+    CandidateList list;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const ReplySnapshot::Reply &reply = snapshot.reply(i);
+        const int floor = contestFloor(reply);
+        const QString date = snapshot.dateText(i);
+        if (floor < 0 || date.isEmpty() || (rule.withoutOpeningPost && floor == 0))
+            continue;
+        if (!rule.from.isEmpty() && date < rule.from)
+            continue;
+        const QString &user = snapshot.userName(reply.user);
+        if (date > rule.until) {
+            list.late.push_back({floor, user, date, QStringLiteral("截止后发布"), snapshot.content(i)});
+            continue;
+        }
+        if (reply.contentChars < rule.minContentChars)
+            continue;
+        const auto edited = lateEdits.find({reply.floor, user, snapshot.content(i)});
+        if (edited != lateEdits.end()) {
+            list.late.push_back({floor, user, date, QStringLiteral("截止后改动"), edited->second->newText});
+            continue;
+        }
+        if (rule.pool != Pool::Floors && user.trimmed().isEmpty())
+            continue; // a blank name names nobody
+        taking.push_back({i, floor});
+    }
+    std::stable_sort(taking.begin(), taking.end(), [](const Taking &a, const Taking &b) { return a.floor < b.floor; });
+    auto candidateOf = [&](const Taking &t, const QString &name) {
+        return Candidate{name, {t.floor}, snapshot.dateText(t.index), snapshot.content(t.index)};
+    };
+    if (rule.pool == Pool::UsersPerReply) {
+        for (const Taking &t : taking)
+            list.lines.push_back(candidateOf(t, snapshot.userName(snapshot.reply(t.index).user)));
+    } else if (rule.pool == Pool::Floors) {
+        for (const Taking &t : taking) {
+            if (list.lines.empty() || list.lines.back().floors.front() != t.floor)
+                list.lines.push_back(candidateOf(t, floorLabel(t.floor)));
+        }
+    } else {
+        std::map<int, size_t> lineOfUser;
+        for (const Taking &t : taking) {
+            const int user = snapshot.reply(t.index).user;
+            const auto [at, added] = lineOfUser.emplace(user, list.lines.size());
+            if (added)
+                list.lines.push_back(candidateOf(t, snapshot.userName(user)));
+            else if (list.lines[at->second].floors.back() != t.floor)
+                list.lines[at->second].floors.push_back(t.floor);
+        }
+        std::stable_sort(list.lines.begin(), list.lines.end(),
+                         [](const Candidate &a, const Candidate &b) { return codePointLess(a.name, b.name); });
+    }
+    std::stable_sort(list.late.begin(), list.late.end(),
+                     [](const LateReply &a, const LateReply &b) { return a.floor < b.floor; });
+    return list;
+}
+
+QByteArray listCsv(const std::vector<Candidate> &lines)
+{
+    QByteArray bytes = listHeader;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Candidate &c = lines[i];
+        bytes += QByteArray::number(qulonglong(i + 1)) + ',' + csvField(c.name) + ',' + csvField(floorsText(c.floors))
+            + ',' + csvField(c.date) + ',' + csvField(c.content) + '\n';
+    }
+    return bytes;
+}
+
+std::vector<Candidate> parseListCsv(const QByteArray &bytes)
+{
+    if (!bytes.startsWith(listHeader))
+        throw unreadable(QStringLiteral("名单的第一行应是“%1”").arg(QString::fromUtf8(listHeader.trimmed())));
+    std::vector<Candidate> lines;
+    qsizetype at = listHeader.size();
+    int lineNumber = 1;
+    while (at < bytes.size()) {
+        ++lineNumber;
+        QList<QByteArray> fields;
+        QByteArray field;
+        bool quoted = false;
+        bool ended = false;
+        while (at < bytes.size() && !ended) {
+            const char c = bytes[at++];
+            if (quoted) {
+                if (c == '"' && at < bytes.size() && bytes[at] == '"') {
+                    field += '"';
+                    ++at;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    field += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                fields << field;
+                field.clear();
+            } else if (c == '\n') {
+                ended = true;
+            } else {
+                field += c;
+            }
+        }
+        fields << field;
+        bool numberRead = false;
+        if (fields.size() != 5 || fields[0].toLongLong(&numberRead) != qint64(lines.size() + 1) || !numberRead)
+            throw unreadable(QStringLiteral("名单第 %1 行读不出（应有 5 列，编号依次）").arg(lineNumber));
+        Candidate candidate{QString::fromUtf8(fields[1]), {}, QString::fromUtf8(fields[3]), QString::fromUtf8(fields[4])};
+        for (const QByteArray &floor : fields[2].split(' ')) {
+            if (!floor.isEmpty())
+                candidate.floors.push_back(floor.toInt());
+        }
+        lines.push_back(std::move(candidate));
+    }
+    return lines;
+}
+
+std::vector<size_t> drawWinners(const std::vector<Candidate> &lines, const Rule &rule, const QString &publicValue)
+{
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<size_t> winners;
+    std::set<QString> drawn;
+    const size_t wanted = size_t(rule.winners);
+    if (rule.method == Method::Shuffle) {
+        // The draw's partial Fisher–Yates shuffle, going on past a name already drawn.
+        SplitMix64 generator(seedFrom(ruleDigest(rule), publicValue));
+        for (size_t i = 0; i < order.size() && winners.size() < wanted; ++i) {
+            const size_t j = i + size_t(generator.next() % quint64(order.size() - i));
+            std::swap(order[i], order[j]);
+            if (drawn.insert(lines[order[i]].name).second)
+                winners.push_back(order[i]);
+        }
+        return winners;
+    }
+    const QString digits = digitsOf(publicValue);
+    if (digits.isEmpty())
+        throw AppError(QStringLiteral("公开号码里没有数字：%1").arg(publicValue), ErrorKind::Usage);
+    // The rule by hand: the number picks among the candidates left, and a winner's other lines leave too.
+    while (!order.empty() && winners.size() < wanted) {
+        const quint64 remainder = digitsMod(digits, quint64(order.size()));
+        const size_t pick = rule.method == Method::ModPlusOne ? size_t(remainder)
+            : remainder == 0                                 ? order.size() - 1
+                                                             : size_t(remainder) - 1;
+        const size_t winner = order[pick];
+        winners.push_back(winner);
+        const QString name = lines[winner].name;
+        order.erase(std::remove_if(order.begin(), order.end(), [&](size_t line) { return lines[line].name == name; }),
+                    order.end());
+    }
+    return winners;
+}
+
+Result publish(const ReplySnapshot &snapshot, const Rule &rule, const std::vector<ReplyEdit> &edits,
+               const QString &publicValue)
+{
+    Result result;
+    result.rule = rule;
+    result.value = oneLineText(publicValue.trimmed());
+    if (result.value.isEmpty())
+        throw AppError(QStringLiteral("没有公开号码"), ErrorKind::Usage);
+    result.list = candidates(snapshot, rule, edits);
+    result.listBytes = listCsv(result.list.lines);
+    result.winners = drawWinners(result.list.lines, rule, result.value);
+    return result;
+}
+
+QString announcementText(const Result &result)
+{
+    QString text = announcementHeading + u'\n';
+    text += QStringLiteral("规则摘要: ") + ruleDigest(result.rule) + u'\n';
+    text += QStringLiteral("公开号码: ") + result.value + u'\n';
+    if (result.rule.method == Method::Shuffle)
+        text += QStringLiteral("种子: ") + QString::number(seedFrom(ruleDigest(result.rule), result.value)) + u'\n';
+    else
+        text += QStringLiteral("号码数字: ") + digitsOf(result.value) + u'\n';
+    text += QStringLiteral("名单摘要: ") + sha256Hex(result.listBytes) + u'\n';
+    text += QStringLiteral("名单条数: ") + QString::number(result.list.lines.size()) + u'\n';
+    text += QStringLiteral("中奖:\n");
+    for (size_t rank = 0; rank < result.winners.size(); ++rank)
+        text += winnerLine(rank, result.winners[rank], result.list.lines[result.winners[rank]]) + u'\n';
+    text += QStringLiteral("不参与（截止后发布或改动）: %1\n").arg(result.list.late.size());
+    for (const LateReply &late : result.list.late) {
+        text += QStringLiteral("- %1 %2 %3 %4：%5\n")
+                    .arg(floorLabel(late.floor), late.user, late.date, late.why, oneLineText(late.text));
+    }
+    text += ruleMarker + u'\n' + ruleText(result.rule);
+    return text;
+}
+
+QString announcementBbCode(const Result &result)
+{
+    return QStringLiteral("[b]抽奖公示[/b]\n[code]%1[/code]\n名单（%2 条）见附件 名单.csv，SHA-256：[b]%3[/b]\n")
+        .arg(announcementText(result))
+        .arg(result.list.lines.size())
+        .arg(sha256Hex(result.listBytes));
+}
+
+Rule ruleOfAnnouncement(const QString &announcement)
+{
+    QString normalized = announcement;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const qsizetype marker = normalized.indexOf(u'\n' + ruleMarker + u'\n');
+    if (marker < 0)
+        throw unreadable(QStringLiteral("公示里没有“%1”一行和规则正文").arg(ruleMarker));
+    return parseRule(normalized.mid(marker + ruleMarker.size() + 2));
+}
+
+QStringList verify(const QString &announcement, const QByteArray &listBytes, const CandidateList *recomputed)
+{
+    QString normalized = announcement;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QStringList lines = normalized.split(u'\n');
+    if (lines.value(0) != announcementHeading)
+        throw unreadable(QStringLiteral("这不是 Vantorel 的抽奖公示（第一行应是“%1”）").arg(announcementHeading));
+    const Rule rule = ruleOfAnnouncement(normalized);
+    const bool shuffle = rule.method == Method::Shuffle;
+    const QStringList values = valuesOf(lines, 1, {QStringLiteral("规则摘要"), QStringLiteral("公开号码"),
+                                                   shuffle ? QStringLiteral("种子") : QStringLiteral("号码数字"),
+                                                   QStringLiteral("名单摘要"), QStringLiteral("名单条数")});
+    if (lines.value(6) != QStringLiteral("中奖:"))
+        throw unreadable(QStringLiteral("公示第 7 行应是“中奖:”"));
+    std::vector<PublishedWinner> published;
+    static const QRegularExpression winnerPattern(QStringLiteral("^(\\d+)\\. 第 (\\d+) 条 (.*) \\| 楼层 [0-9 ]* \\| .*$"));
+    for (qsizetype i = 7; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = winnerPattern.match(lines[i]);
+        if (!match.hasMatch())
+            break;
+        published.push_back({size_t(match.captured(2).toULongLong()) - 1, match.captured(3)});
+    }
+
+    QStringList differences;
+    const QString digest = ruleDigest(rule);
+    if (values[0] != digest)
+        differences << QStringLiteral("规则已改动：公示的规则摘要是 %1，规则正文算出的是 %2").arg(values[0], digest);
+    const QString &value = values[1];
+    if (shuffle && values[2] != QString::number(seedFrom(values[0], value)))
+        differences << QStringLiteral("种子不符：由规则摘要和公开号码“%1”算出的种子是 %2，公示写的是 %3")
+                           .arg(value)
+                           .arg(seedFrom(values[0], value))
+                           .arg(values[2]);
+    if (!shuffle && values[2] != digitsOf(value))
+        differences << QStringLiteral("号码数字不符：公开号码“%1”的数字是 %2，公示写的是 %3").arg(value, digitsOf(value), values[2]);
+    const QString listDigest = sha256Hex(listBytes);
+    const std::vector<Candidate> list = parseListCsv(listBytes);
+    if (values[3] != listDigest || values[4] != QString::number(list.size()))
+        differences << QStringLiteral("名单已改动：公示的名单是 %1 条、摘要 %2，这份名单是 %3 条、摘要 %4")
+                           .arg(values[4], values[3])
+                           .arg(list.size())
+                           .arg(listDigest);
+
+    std::vector<size_t> winners = drawWinners(list, rule, value);
+    for (size_t rank = 0; rank < std::max(winners.size(), published.size()); ++rank) {
+        const QString shown = rank < published.size()
+            ? QStringLiteral("第 %1 条 %2").arg(published[rank].line + 1).arg(published[rank].name)
+            : QStringLiteral("（没有）");
+        const QString due = rank < winners.size()
+            ? QStringLiteral("第 %1 条 %2").arg(winners[rank] + 1).arg(list[winners[rank]].name)
+            : QStringLiteral("（没有）");
+        if (shown != due)
+            differences << QStringLiteral("中奖不符：第 %1 名公示为 %2，按名单、规则和公开号码应为 %3").arg(rank + 1).arg(shown, due);
+    }
+
+    if (recomputed) {
+        // The list against the candidates the stored replies give now: lines gone, changed, or missing.
+        auto key = [&](const Candidate &c) {
+            return rule.pool == Pool::UsersPerReply ? c.name + u'#' + floorsText(c.floors) : c.name;
+        };
+        std::map<QString, const Candidate *> now;
+        for (const Candidate &c : recomputed->lines)
+            now[key(c)] = &c;
+        std::map<std::pair<QString, int>, const LateReply *> late;
+        for (const LateReply &l : recomputed->late)
+            late[{l.user, l.floor}] = &l;
+        std::set<QString> listed;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Candidate &c = list[i];
+            listed.insert(key(c));
+            const auto found = now.find(key(c));
+            if (found == now.end()) {
+                const auto whyLate = late.find({c.name, c.floors.empty() ? -1 : c.floors.front()});
+                differences << (whyLate != late.end()
+                                    ? QStringLiteral("第 %1 条 %2：%3，不参与（现在是：%4）")
+                                          .arg(i + 1)
+                                          .arg(c.name, whyLate->second->why, oneLineText(whyLate->second->text))
+                                    : QStringLiteral("第 %1 条 %2：论坛上已没有这条").arg(i + 1).arg(c.name));
+            } else if (found->second->floors != c.floors || found->second->date != c.date
+                       || found->second->content != c.content) {
+                differences << QStringLiteral("第 %1 条 %2 已变：楼层 %3 → %4，回复“%5” → “%6”")
+                                   .arg(i + 1)
+                                   .arg(c.name, floorsText(c.floors), floorsText(found->second->floors),
+                                        oneLineText(c.content), oneLineText(found->second->content));
+            }
+        }
+        for (const Candidate &c : recomputed->lines) {
+            if (!listed.count(key(c)))
+                differences << QStringLiteral("名单里没有 %1（楼层 %2）").arg(c.name, floorsText(c.floors));
+        }
+    }
+    return differences;
+}
+
+QStringList writeAnnouncementFiles(const Result &result, const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList paths = {dir.filePath(QStringLiteral("公示.txt")), dir.filePath(QStringLiteral("公示-BBCode.txt")),
+                               dir.filePath(QStringLiteral("名单.csv")), dir.filePath(QStringLiteral("公示.html"))};
+    writeWhole(paths[0], announcementText(result).toUtf8());
+    writeWhole(paths[1], announcementBbCode(result).toUtf8());
+    writeWhole(paths[2], result.listBytes);
+    const QString caption = QStringLiteral("抽奖公示：规则摘要 %1，公开号码 %2，名单 %3 条、摘要 %4")
+                                .arg(ruleDigest(result.rule), result.value)
+                                .arg(result.list.lines.size())
+                                .arg(sha256Hex(result.listBytes));
+    writeTableFile(WinnersTable(result), paths[3], TableFormat::Html, {caption, plainReplyLook(), QStringLiteral("中奖")});
+    return paths;
+}
+
+QStringList writeRuleFiles(const Rule &rule, const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList paths = {dir.filePath(QStringLiteral("规则.txt")), dir.filePath(QStringLiteral("规则-BBCode.txt"))};
+    writeWhole(paths[0], ruleText(rule).toUtf8());
+    writeWhole(paths[1], ruleBbCode(rule).toUtf8());
+    return paths;
+}
+
+ThreadReplies storedReplies(ADOConnection &connection, const QString &thread)
+{
+    ADODataSet rows(QStringLiteral("PublicDrawRows"), &connection);
+    ReplyListing listing(rows);
+    WalkStore records(connection);
+    const std::vector<WalkedThread> known = records.threads();
+    if (std::none_of(known.begin(), known.end(), [&](const WalkedThread &t) { return t.thread == thread; }))
+        throw AppError(QStringLiteral("没有统计过这个帖子：%1").arg(thread), ErrorKind::Usage);
+    listing.showAll({WalkStore::rowOfThreadCondition(), {thread}});
+    ThreadReplies replies{snapshotOf(rows), records.edits(thread)};
+    attachRecordedFloors(replies.snapshot, records, thread);
+    return replies;
+}
+
+} // namespace PublicDraw
