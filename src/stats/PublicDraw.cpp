@@ -564,20 +564,26 @@ QStringList verify(const QString &announcement, const QByteArray &listBytes, con
         std::map<QString, const Candidate *> now;
         for (const Candidate &c : recomputed->lines)
             now[key(c)] = &c;
-        std::map<std::pair<QString, int>, const LateReply *> late;
-        for (const LateReply &l : recomputed->late)
-            late[{l.user, l.floor}] = &l;
+        // Why a line is gone: a reply of its floors that came or changed after the end time.
+        auto lateReplyOf = [&](const Candidate &c) -> const LateReply * {
+            for (const LateReply &l : recomputed->late) {
+                const bool itsFloor = std::find(c.floors.begin(), c.floors.end(), l.floor) != c.floors.end();
+                if (itsFloor && (rule.pool == Pool::Floors || l.user == c.name))
+                    return &l;
+            }
+            return nullptr;
+        };
         std::set<QString> listed;
         for (size_t i = 0; i < list.size(); ++i) {
             const Candidate &c = list[i];
             listed.insert(key(c));
             const auto found = now.find(key(c));
             if (found == now.end()) {
-                const auto whyLate = late.find({c.name, c.floors.empty() ? -1 : c.floors.front()});
-                differences << (whyLate != late.end()
+                const LateReply *whyLate = lateReplyOf(c);
+                differences << (whyLate
                                     ? QStringLiteral("第 %1 条 %2：%3，不参与（现在是：%4）")
                                           .arg(i + 1)
-                                          .arg(c.name, whyLate->second->why, oneLineText(whyLate->second->text))
+                                          .arg(c.name, whyLate->why, oneLineText(whyLate->text))
                                     : QStringLiteral("第 %1 条 %2：论坛上已没有这条").arg(i + 1).arg(c.name));
             } else if (found->second->floors != c.floors || found->second->date != c.date
                        || found->second->content != c.content) {

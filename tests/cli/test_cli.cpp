@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QTest>
@@ -152,6 +153,66 @@ private slots:
         QStringList expected = madeRange(0, 49);
         expected[3] = QStringList{label(3), demoUsers.at(3), "改过", demoTime(3)}.join(u'|');
         QCOMPARE(db.rows(), expected);
+    }
+
+    // The draw anyone can check, on the demo forum: announce, walk, a reply changed after the end time, publish,
+    // verify from the files alone and against a fresh walk.
+    void aCheckableDrawFromItsRuleToItsVerification()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "40"});
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+        const QString rules = db.folder() + "/规则", published = db.folder() + "/公示";
+        const Outcome announced = runCli({"draw-rule", forum.threadAddress(), "--until", "2008-05-06 08:35:59", "--value",
+                                          "2008-05-06 福彩3D 开奖号码", "-k", "3", "--pool", "floors", "--out", rules});
+        QCOMPARE(announced.exitCode, 0);
+        QVERIFY(announced.out.contains("[code]Vantorel 公开抽奖规则 v1\n"));
+        // A walk goes on at its last page, where it sees what changed there.
+        forum.control("edit?floor=33&text=" + QUrl::toPercentEncoding("改过了"));
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+
+        const Outcome publishing = runCli({"draw", "--rule", rules + "/规则.txt", "--value", "583", "--db", db.path(),
+                                           "--out", published});
+        QCOMPARE(publishing.exitCode, 0);
+        // The list, read back with Python's csv module: floors 0 to 35, floor 33 left out (changed after the end).
+        QProcess reader;
+        reader.start("/usr/bin/python3", {QStringLiteral(EXPORT_READERS_DIR "/read_csv.py"), published + "/名单.csv"});
+        QVERIFY(reader.waitForFinished(60000));
+        QStringList listed;
+        for (const QJsonValue &row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+            QStringList cells;
+            for (const QJsonValue &cell : row.toArray())
+                cells << cell.toString();
+            listed << cells.join(u'|');
+        }
+        QStringList expected{"编号|候选|楼层|回复日期|回复内容"};
+        for (int floor = 0; floor <= 35; ++floor) {
+            if (floor == 33)
+                continue;
+            const QStringList row = made(floor, floor).split(u'|');
+            expected << QStringList{QString::number(expected.size()), row[0], QString::number(floor), row[3], row[2]}.join(u'|');
+        }
+        QCOMPARE(listed, expected);
+        QFile announcement(published + "/公示.txt");
+        QVERIFY(announcement.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(announcement.readAll());
+        QCOMPARE(publishing.out, text);
+        QVERIFY2(text.contains("不参与（截止后发布或改动）: 5\n- 33楼 赵六 2008-05-06 08:33:00 截止后改动：改过了\n"
+                               "- 36楼 张三 2008-05-06 08:36:00 截止后发布："), qPrintable(text));
+        QCOMPARE(text.count(QRegularExpression("^\\d\\. 第 \\d+ 条 ", QRegularExpression::MultilineOption)), 3);
+
+        const QStringList verifying{"verify", published + "/公示.txt", published + "/名单.csv"};
+        for (const QStringList &more : {QStringList(), QStringList{"--db", db.path()}}) {
+            const Outcome verified = runCli(verifying + more);
+            QCOMPARE(verified.exitCode, 0);
+            QCOMPARE(verified.out, QStringLiteral("一致\n"));
+        }
+        // Changed on the forum after the list was made: a fresh walk and verify name the line.
+        forum.control("edit?floor=34&text=" + QUrl::toPercentEncoding("也改了"));
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+        const Outcome changed = runCli(verifying + QStringList{"--db", db.path()});
+        QCOMPARE(changed.exitCode, 10);
+        QCOMPARE(changed.out, QStringLiteral("不一致\n第 34 条 34楼：截止后改动，不参与（现在是：也改了）\n"));
     }
 
     void ctrlCStopsAfterTheReplyThenTheWalkGoesOn()
