@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -191,6 +194,20 @@ void StatsWindow::buildDrawTab()
     m_drawn = new CellTable(this);
     layout->addWidget(cellTableView(page, "DrawTable", m_drawn), 1);
     layout->addWidget(exportButtons(*m_drawn, QStringLiteral("抽奖结果")));
+    // A draw anyone can check: the rule before the deadline, the result with its list, a check of both.
+    auto *checkable = new QHBoxLayout;
+    checkable->addWidget(new QLabel(QStringLiteral("可核对的抽奖："), page));
+    auto *announce = named(new QPushButton(QStringLiteral("公布规则…"), page), "AnnounceRuleButton");
+    auto *publish = named(new QPushButton(QStringLiteral("公示…"), page), "PublishResultButton");
+    auto *verify = named(new QPushButton(QStringLiteral("核对…"), page), "VerifyButton");
+    checkable->addWidget(announce);
+    checkable->addWidget(publish);
+    checkable->addWidget(verify);
+    checkable->addStretch(1);
+    layout->addLayout(checkable);
+    connect(announce, &QPushButton::clicked, this, [this] { fromUser([this] { announceRule(); }); });
+    connect(publish, &QPushButton::clicked, this, [this] { fromUser([this] { publishResult(); }); });
+    connect(verify, &QPushButton::clicked, this, [this] { fromUser([this] { verifyPublished(); }); });
     connect(newSeed, &QPushButton::clicked, this,
             [this] { m_seed->setText(QString::number(QRandomGenerator::global()->generate64())); });
     connect(drawButton, &QPushButton::clicked, this, [this] { fromUser([this] { draw(); }); });
@@ -207,6 +224,132 @@ void StatsWindow::draw()
         m_drawInfo->setText(m_lastDraw);
         showTable(*m_drawn, std::move(table));
         setMessage(QString());
+    });
+}
+
+namespace {
+
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("读不到 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                       ErrorKind::File);
+    return file.readAll();
+}
+
+QString writtenList(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names << QDir::toNativeSeparators(path);
+    return names.join(u'\n');
+}
+
+} // namespace
+
+void StatsWindow::announceRule()
+{
+    PublicDraw::Rule proposal;
+    const QStringList threads = m_threadSource.walkedThreads ? m_threadSource.walkedThreads() : QStringList();
+    proposal.thread = m_rows.thread.isEmpty() ? threads.value(0) : m_rows.thread;
+    proposal.pool = m_drawKind->currentIndex() == 0 ? PublicDraw::Pool::UsersOnce : PublicDraw::Pool::Floors;
+    proposal.winners = m_drawCount->value();
+    const StatsFilter filter = m_filters->filter();
+    proposal.withoutOpeningPost = filter.withoutOpeningPost;
+    proposal.minContentChars = filter.minContentChars;
+    if (filter.from)
+        proposal.from = filter.from->toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+    proposal.until = filter.to ? filter.to->toString(Qt::ISODate) + QStringLiteral(" 23:59:59")
+                               : QDateTime::currentDateTime().addDays(7).toString(QStringLiteral("yyyy-MM-dd 20:00:00"));
+    const std::optional<PublicDraw::Rule> rule = prompts().askDrawRule(this, proposal, threads);
+    if (!rule)
+        return;
+    const std::optional<QString> folder = prompts().folderToWrite(this, QStringLiteral("把规则写到哪个文件夹"));
+    if (!folder)
+        return;
+    const QStringList written = PublicDraw::writeRuleFiles(*rule, *folder);
+    setMessage(QStringLiteral("规则已写入 %1").arg(QDir::toNativeSeparators(*folder)));
+    prompts().showInformation(this, QStringLiteral("公布规则"),
+                              QStringLiteral("规则摘要（SHA-256）：%1\n截止 %2 前把 规则-BBCode.txt 的内容贴到帖子里。\n%3")
+                                  .arg(PublicDraw::ruleDigest(*rule), rule->until, writtenList(written)));
+}
+
+void StatsWindow::publishResult()
+{
+    const std::optional<QString> ruleFile = prompts().openFileName(this, QStringLiteral("公布过的规则"),
+                                                                   QStringLiteral("规则 (*.txt)|*.txt"));
+    if (!ruleFile)
+        return;
+    const PublicDraw::Rule rule = PublicDraw::parseRule(QString::fromUtf8(readWhole(*ruleFile)));
+    const std::optional<QString> value = prompts().askText(this, QStringLiteral("公示"),
+                                                           QStringLiteral("开出的公开号码（%1）：").arg(rule.publicValue));
+    if (!value || value->trimmed().isEmpty())
+        return;
+    const std::optional<QString> folder = prompts().folderToWrite(this, QStringLiteral("把公示和名单写到哪个文件夹"));
+    if (!folder)
+        return;
+    computing([&] {
+        if (!m_threadSource.storedReplies)
+            throw AppError(QStringLiteral("没有回复数据库"));
+        const PublicDraw::ThreadReplies replies = m_threadSource.storedReplies(rule.thread);
+        const PublicDraw::Result result = PublicDraw::publish(replies.snapshot, rule, replies.edits, *value);
+        const QStringList written = PublicDraw::writeAnnouncementFiles(result, *folder);
+        // The winners in the draw's table, as the 公示 names them.
+        StatsTable table;
+        table.titles = {QStringLiteral("名次"), QStringLiteral("编号"), QStringLiteral("候选"), QStringLiteral("楼层")};
+        table.kinds = {CellKind::Number, CellKind::Number, CellKind::Text, CellKind::Text};
+        table.widths = {40, 50, 120, 160};
+        for (size_t rank = 0; rank < result.winners.size(); ++rank) {
+            const PublicDraw::Candidate &c = result.list.lines[result.winners[rank]];
+            QStringList floors;
+            for (const int floor : c.floors)
+                floors << QString::number(floor);
+            ExportCell place, line, name, where;
+            place.empty = line.empty = false;
+            place.number = double(rank + 1);
+            line.number = double(result.winners[rank] + 1);
+            name.empty = where.empty = false;
+            name.text = c.name;
+            where.text = floors.join(u' ');
+            table.rows.push_back({place, line, name, where});
+        }
+        m_lastDraw = QStringLiteral("公示：规则摘要 %1，公开号码 %2，名单 %3 条")
+                         .arg(PublicDraw::ruleDigest(rule), result.value)
+                         .arg(result.list.lines.size());
+        m_drawInfo->setText(m_lastDraw);
+        showTable(*m_drawn, std::move(table));
+        setMessage(QStringLiteral("公示已写入 %1").arg(QDir::toNativeSeparators(*folder)));
+        prompts().showInformation(this, QStringLiteral("公示"),
+                                  QStringLiteral("把 公示-BBCode.txt 的内容贴到帖子里，附上 名单.csv。\n%1").arg(writtenList(written)));
+    });
+}
+
+void StatsWindow::verifyPublished()
+{
+    const std::optional<QString> announcement = prompts().openFileName(this, QStringLiteral("公示"),
+                                                                       QStringLiteral("公示 (*.txt)|*.txt"));
+    if (!announcement)
+        return;
+    const std::optional<QString> list = prompts().openFileName(this, QStringLiteral("名单"), QStringLiteral("名单 (*.csv)|*.csv"));
+    if (!list)
+        return;
+    computing([&] {
+        const QString text = QString::fromUtf8(readWhole(*announcement));
+        const PublicDraw::Rule rule = PublicDraw::ruleOfAnnouncement(text);
+        // With the thread's stored replies (a fresh walk), also what the forum no longer shows or shows changed.
+        std::optional<PublicDraw::CandidateList> now;
+        const QStringList walked = m_threadSource.walkedThreads ? m_threadSource.walkedThreads() : QStringList();
+        if (walked.contains(rule.thread) && m_threadSource.storedReplies) {
+            const PublicDraw::ThreadReplies replies = m_threadSource.storedReplies(rule.thread);
+            now = PublicDraw::candidates(replies.snapshot, rule, replies.edits);
+        }
+        const QStringList differences = PublicDraw::verify(text, readWhole(*list), now ? &*now : nullptr);
+        setMessage(QString());
+        if (differences.isEmpty())
+            prompts().showInformation(this, QStringLiteral("核对"), QStringLiteral("一致"));
+        else
+            prompts().showWarning(this, QStringLiteral("核对"), QStringLiteral("不一致\n") + differences.join(u'\n'));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/TableExport.h"
 #include "app/TableWindow.h"
+#include "stats/PublicDraw.h"
 #include "stats/StatsTables.h"
 
 #include <functional>
@@ -32,6 +33,15 @@ public:
 
     // Takes the grid's rows again and computes every tab anew (inside the caller's operation).
     void refresh();
+
+    // Where the checkable draw reads a thread's stored replies (every one, whatever the grid shows) and which
+    // threads were walked.
+    struct ThreadSource
+    {
+        std::function<QStringList()> walkedThreads;
+        std::function<PublicDraw::ThreadReplies(const QString &thread)> storedReplies;
+    };
+    void setThreadSource(ThreadSource source) { m_threadSource = std::move(source); }
     const ReplySnapshot &snapshot() const { return m_rows.snapshot; }
 
 private:
@@ -42,6 +52,10 @@ private:
     void computeRanking();
     void lookUpFloors();
     void draw();
+    // The checkable draw: 公布规则…, 公示…, 核对….
+    void announceRule();
+    void publishResult();
+    void verifyPublished();
     void drawCharts();
     void saveChart();
     QWidget *exportButtons(const CellTable &table, const QString &what);
@@ -67,4 +81,5 @@ private:
     BarChart *m_topChart = nullptr;
     QLabel *m_chartNote = nullptr;
     QString m_lastDraw;
+    ThreadSource m_threadSource;
 };

@@ -129,8 +129,10 @@ StatsRows ThreadSelector::statsRows()
 {
     StatsRows rows{snapshotOf(m_listing.rows(), letWaitingEventsThrough), QString()};
     rows.description = rowsDescription(rows.snapshot.size(), m_listing.searchDescription(), limitName());
-    if (!othersChosen())
-        attachRecordedFloors(rows.snapshot, m_records, chosenThread());
+    if (!othersChosen()) {
+        rows.thread = chosenThread();
+        attachRecordedFloors(rows.snapshot, m_records, rows.thread);
+    }
     return rows;
 }
 

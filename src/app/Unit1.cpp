@@ -401,8 +401,16 @@ void TForm1::BitBtn7Click()
 void TForm1::openStatistics()
 {
     if (!m_statsWindow) {
-        m_statsWindow = new StatsWindow(m_prompts, m_operations, htmlLookOf(*DBGrid1),
-                                        [this] { return m_threadSelector->statsRows(); }, this);
+        auto *stats = new StatsWindow(m_prompts, m_operations, htmlLookOf(*DBGrid1),
+                                      [this] { return m_threadSelector->statsRows(); }, this);
+        stats->setThreadSource({[this] {
+                                    QStringList threads;
+                                    for (const WalkedThread &thread : m_walkStore.threads())
+                                        threads << thread.thread;
+                                    return threads;
+                                },
+                                [this](const QString &thread) { return PublicDraw::storedReplies(ADOConnection1, thread); }});
+        m_statsWindow = stats;
     } else {
         static_cast<StatsWindow *>(m_statsWindow.data())->refresh();
     }

@@ -1,7 +1,11 @@
 #include "app/UserPrompts.h"
 
+#include "app/DrawRuleDialog.h"
+
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QMessageBox>
@@ -90,6 +94,34 @@ int DesktopPrompts::choose(QWidget *parent, const QString &caption, const QStrin
 void DesktopPrompts::showInformation(QWidget *parent, const QString &caption, const QString &text)
 {
     messageBox(parent, QMessageBox::Information, caption, text)->exec();
+}
+
+std::optional<QString> DesktopPrompts::openFileName(QWidget *parent, const QString &caption, const QString &filter)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, caption, QString(), dialogNameFilters(filter).join(QStringLiteral(";;")));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+std::optional<QString> DesktopPrompts::folderToWrite(QWidget *parent, const QString &caption)
+{
+    const QString folder = QFileDialog::getExistingDirectory(parent, caption);
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+}
+
+std::optional<QString> DesktopPrompts::askText(QWidget *parent, const QString &caption, const QString &label)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, QString(), &accepted);
+    return accepted ? std::optional<QString>(text) : std::nullopt;
+}
+
+std::optional<PublicDraw::Rule> DesktopPrompts::askDrawRule(QWidget *parent, const PublicDraw::Rule &proposal,
+                                                            const QStringList &threads)
+{
+    DrawRuleDialog dialog(proposal, threads, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.rule();
 }
 
 std::optional<QString> DesktopPrompts::saveFileName(QWidget *parent, const QString &filter, const QString &defaultName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stats/PublicDraw.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,15 @@ public:
     virtual void showInformation(QWidget *parent, const QString &caption, const QString &text) = 0;
     // A save dialog; filter is "description|pattern" pairs joined by '|'. Nothing when cancelled.
     virtual std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) = 0;
+    // An open dialog for a file that is there; filter as above. Nothing when cancelled.
+    virtual std::optional<QString> openFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+    // A folder to write files into. Nothing when cancelled.
+    virtual std::optional<QString> folderToWrite(QWidget *parent, const QString &caption) = 0;
+    // One line of text. Nothing when cancelled.
+    virtual std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &label) = 0;
+    // The rule of a checkable draw, starting from a proposal; threads are the walked threads to choose from.
+    virtual std::optional<PublicDraw::Rule> askDrawRule(QWidget *parent, const PublicDraw::Rule &proposal,
+                                                        const QStringList &threads) = 0;
 
     // Asks for a file to write, as every export and the chart do: the dialog opens in the folder saved to last
     // (the documents folder the first time) with the name offered; a file that is there is replaced only once
@@ -52,6 +63,11 @@ public:
                int defaultButton) override;
     void showInformation(QWidget *parent, const QString &caption, const QString &text) override;
     std::optional<QString> saveFileName(QWidget *parent, const QString &filter, const QString &defaultName) override;
+    std::optional<QString> openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    std::optional<QString> folderToWrite(QWidget *parent, const QString &caption) override;
+    std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &label) override;
+    std::optional<PublicDraw::Rule> askDrawRule(QWidget *parent, const PublicDraw::Rule &proposal,
+                                                const QStringList &threads) override;
 
     // "description|pattern" pairs as the file dialog takes them: "description (pattern)", or the description
     // alone where it ends with the pattern in parentheses.

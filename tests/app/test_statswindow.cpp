@@ -5,12 +5,16 @@
 #include "app/BarChart.h"
 #include <QTabWidget>
 
+#include "app/DrawRuleDialog.h"
 #include "app/StatsWindow.h"
+#include "support/DemoForumProcess.h"
 #include "common/Gbk.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,6 +263,127 @@ private slots:
         QVERIFY(!w->logLines().contains("正在统计第1页"));
         QCOMPARE(stats->findChild<QLabel *>("StatsSummary")->text(), QStringLiteral("共 200000 条回复，503 位用户参与"));
         QVERIFY(!w->form->operationRunning());
+    }
+
+    // The checkable draw from the window: the rule, the result and the check, through the same core steps as
+    // the command line, whose files they equal byte for byte.
+    void theWindowsCheckableDrawEqualsTheCommandLines()
+    {
+        auto db = std::make_shared<TempDatabase>();
+        DemoForumProcess forum({"--total-replies", "40"});
+        auto cli = [](const QStringList &arguments) {
+            QProcess process;
+            process.start(QStringLiteral(VANTOREL_CLI_PROGRAM), arguments);
+            process.waitForFinished(60000);
+            return process.exitCode();
+        };
+        QCOMPARE(cli({"walk", forum.threadAddress(), "--db", db->path()}), 0);
+        w = std::make_unique<WindowFixture>(db);
+        QVERIFY(w->showAndActivate());
+        StatsWindow *stats = open();
+        QVERIFY(stats);
+        const QString windowFolder = db->folder() + "/窗口", lineFolder = db->folder() + "/命令行";
+
+        // 公布规则…: proposed from the window's choices, for the thread walked.
+        w->prompts.ruleAnswer = [](PublicDraw::Rule rule) {
+            rule.until = "2008-05-06 08:35:59";
+            rule.publicValue = "2008-05-06 福彩3D 开奖号码";
+            return std::optional<PublicDraw::Rule>(rule);
+        };
+        w->prompts.folderAnswers = {windowFolder};
+        QVERIFY(QDir().mkpath(windowFolder));
+        stats->findChild<QSpinBox *>("DrawCount")->setValue(3);
+        QTest::mouseClick(stats->findChild<QPushButton *>("AnnounceRuleButton"), Qt::LeftButton);
+        QCOMPARE(w->prompts.ruleThreads, QStringList{forum.threadAddress().chopped(5)});
+        QCOMPARE(cli({"draw-rule", forum.threadAddress(), "--until", "2008-05-06 08:35:59", "--value",
+                      "2008-05-06 福彩3D 开奖号码", "-k", "3", "--out", lineFolder}),
+                 0);
+        const auto bytes = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+        };
+        QCOMPARE(bytes(windowFolder + "/规则.txt"), bytes(lineFolder + "/规则.txt"));
+        QVERIFY(w->prompts.texts("information").last().startsWith("规则摘要（SHA-256）："));
+
+        // 公示…: the same rule, rows and value give the same files.
+        w->prompts.openAnswers = {windowFolder + "/规则.txt"};
+        w->prompts.textAnswers = {"583"};
+        w->prompts.folderAnswers = {windowFolder};
+        QTest::mouseClick(stats->findChild<QPushButton *>("PublishResultButton"), Qt::LeftButton);
+        QCOMPARE(cli({"draw", "--rule", windowFolder + "/规则.txt", "--value", "583", "--db", db->path(), "--out",
+                      lineFolder}),
+                 0);
+        for (const char *name : {"公示.txt", "公示-BBCode.txt", "名单.csv"})
+            QVERIFY2(bytes(windowFolder + "/" + name) == bytes(lineFolder + "/" + name), name);
+        // The draw's table shows the winners the 公示 names.
+        auto *drawn = stats->findChild<QTableView *>("DrawTable");
+        QStringList shown;
+        for (int r = 0; r < drawn->model()->rowCount(); ++r)
+            shown << QStringLiteral("%1. 第 %2 条 %3 | 楼层 %4 |").arg(viewColumn(drawn, 0).at(r), viewColumn(drawn, 1).at(r),
+                                                                 viewColumn(drawn, 2).at(r), viewColumn(drawn, 3).at(r));
+        QCOMPARE(shown.size(), 3);
+        for (const QString &winner : shown)
+            QVERIFY2(QString::fromUtf8(bytes(windowFolder + "/公示.txt")).contains("\n" + winner + " "), qPrintable(winner));
+
+        // 核对…: as published, then with a line of the list removed.
+        w->prompts.openAnswers = {lineFolder + "/公示.txt", lineFolder + "/名单.csv"};
+        QTest::mouseClick(stats->findChild<QPushButton *>("VerifyButton"), Qt::LeftButton);
+        QCOMPARE(w->prompts.texts("information").last(), QStringLiteral("一致"));
+        QByteArray list = bytes(lineFolder + "/名单.csv");
+        list.truncate(list.lastIndexOf('\n', list.size() - 2) + 1);
+        QFile changed(lineFolder + "/少一行.csv");
+        QVERIFY(changed.open(QIODevice::WriteOnly));
+        changed.write(list);
+        changed.close();
+        w->prompts.openAnswers = {lineFolder + "/公示.txt", lineFolder + "/少一行.csv"};
+        QTest::mouseClick(stats->findChild<QPushButton *>("VerifyButton"), Qt::LeftButton);
+        QVERIFY2(w->prompts.texts("warning").value(0).startsWith("不一致\n名单已改动：公示的名单是 6 条"),
+                 qPrintable(w->prompts.texts("warning").value(0)));
+        QCOMPARE(w->prompts.texts("error"), QStringList());
+    }
+
+    void theRuleDialogReadsAsTheRule_data()
+    {
+        QTest::addColumn<QString>("typedThread");
+        QTest::addColumn<bool>("fromOn");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("thread");
+        QTest::newRow("an address typed with .html") << "HTTP://BBS.example.com:80/read/9.html" << false << "3D 开奖号码" << ""
+                                                     << "http://bbs.example.com/read/9";
+        QTest::newRow("no public value") << "http://bbs/read/1" << false << "  " << "请说明用哪个公开号码定种子，例如 2026-12-24 福彩3D 开奖号码"
+                                         << "http://bbs/read/1";
+        QTest::newRow("a start after the end") << "http://bbs/read/1" << true << "x" << "开始时间要早于截止时间" << "http://bbs/read/1";
+    }
+    void theRuleDialogReadsAsTheRule()
+    {
+        QFETCH(QString, typedThread);
+        QFETCH(bool, fromOn);
+        QFETCH(QString, value);
+        QFETCH(QString, problem);
+        QFETCH(QString, thread);
+        PublicDraw::Rule proposal;
+        proposal.thread = "http://bbs/read/1";
+        proposal.until = "2026-12-24 20:00:00";
+        proposal.winners = 5;
+        proposal.pool = PublicDraw::Pool::Floors;
+        DrawRuleDialog dialog(proposal, {"http://bbs/read/1", "http://bbs/read/2"});
+        dialog.findChild<QComboBox *>("RuleThread")->setCurrentText(typedThread);
+        dialog.findChild<QCheckBox *>("RuleFromOn")->setChecked(fromOn);
+        dialog.findChild<QDateTimeEdit *>("RuleFrom")->setDateTime(QDateTime(QDate(2026, 12, 25), QTime(0, 0)));
+        dialog.findChild<QLineEdit *>("RulePublicValue")->setText(value);
+        dialog.findChild<QComboBox *>("RuleMethod")->setCurrentIndex(1);
+        QCOMPARE(dialog.problem(), problem);
+        const PublicDraw::Rule rule = dialog.rule();
+        QCOMPARE(rule.thread, thread);
+        QCOMPARE(rule.until, QStringLiteral("2026-12-24 20:00:00"));
+        QCOMPARE(rule.winners, 5);
+        QCOMPARE(rule.pool, PublicDraw::Pool::Floors);
+        QCOMPARE(rule.method, PublicDraw::Method::ModPlusOne);
+        dialog.show();
+        dialog.accept();
+        QCOMPARE(dialog.result() == QDialog::Accepted, problem.isEmpty());
+        QCOMPARE(dialog.findChild<QLabel *>("RuleProblem")->text(), problem);
     }
 
     void aFloorListThatDoesNotReadSaysSo()

@@ -57,6 +57,31 @@ public:
         return answer;
     }
 
+    std::optional<QString> openFileName(QWidget *, const QString &caption, const QString &) override
+    {
+        shown.push_back({QStringLiteral("open"), caption, QString()});
+        return next(openAnswers);
+    }
+    std::optional<QString> folderToWrite(QWidget *, const QString &caption) override
+    {
+        shown.push_back({QStringLiteral("folder"), caption, QString()});
+        return next(folderAnswers);
+    }
+    std::optional<QString> askText(QWidget *, const QString &caption, const QString &label) override
+    {
+        shown.push_back({QStringLiteral("text"), caption, label});
+        return next(textAnswers);
+    }
+    std::optional<PublicDraw::Rule> askDrawRule(QWidget *, const PublicDraw::Rule &proposal,
+                                                const QStringList &threads) override
+    {
+        shown.push_back({QStringLiteral("rule"), QString(), PublicDraw::ruleText(proposal)});
+        ruleThreads = threads;
+        if (!ruleAnswer)
+            return std::nullopt;
+        return ruleAnswer(proposal);
+    }
+
     QStringList texts(const QString &kind) const
     {
         QStringList result;
@@ -73,4 +98,17 @@ public:
     std::deque<int> chooseAnswers; // answers of choose(), by button index; the default when empty
     QStringList choiceButtons;     // the buttons of the last choice asked
     std::function<void()> whileSaveAsked; // runs while the save dialog would be open
+    std::deque<std::optional<QString>> openAnswers, folderAnswers, textAnswers; // nothing: cancelled
+    std::function<std::optional<PublicDraw::Rule>(const PublicDraw::Rule &proposal)> ruleAnswer; // empty: cancelled
+    QStringList ruleThreads; // the threads the rule dialog offered last
+
+private:
+    static std::optional<QString> next(std::deque<std::optional<QString>> &answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
 };
