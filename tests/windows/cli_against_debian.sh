@@ -31,5 +31,22 @@ for format in csv xlsx html; do
   /usr/bin/python3 "$readers/read_$format.py" "$work/debian/回复.$format" >"$work/debian.$format.json"
   same "the $format export" "$work/windows.$format.json" "$work/debian.$format.json"
 done
+# The checkable draw: one rule, the same rows and value give the same 公示 and list on both systems, and each
+# system's verify accepts the other's files.
+"$host_bin/vantorel-cli" draw-rule "$thread" --until "2008-05-06 08:40:00" --value "福彩3D 开奖号码" -k 3 \
+  --out "$work/规则" >/dev/null 2>&1
+wine "$windows_bin/vantorel-cli.exe" draw --rule "$(winepath -w "$work/规则/规则.txt")" --value 583 \
+  --db "$(winepath -w "$work/统计/data.mdb")" --out "$(winepath -w "$work/统计/公示")" >/dev/null 2>&1
+"$host_bin/vantorel-cli" draw --rule "$work/规则/规则.txt" --value 583 --db "$work/debian/data.mdb" \
+  --out "$work/debian/公示" >/dev/null 2>&1
+for file in 公示.txt 名单.csv 公示-BBCode.txt; do
+  same "the draw's $file" "$work/统计/公示/$file" "$work/debian/公示/$file"
+done
+wine "$windows_bin/vantorel-cli.exe" verify "$(winepath -w "$work/debian/公示/公示.txt")" \
+  "$(winepath -w "$work/debian/公示/名单.csv")" | tr -d '\r' >"$work/windows.verify"
+"$host_bin/vantorel-cli" verify "$work/统计/公示/公示.txt" "$work/统计/公示/名单.csv" >"$work/debian.verify"
+echo 一致 >"$work/agreed"
+same "Windows' verify of Debian's files" "$work/windows.verify" "$work/agreed"
+same "Debian's verify of Windows' files" "$work/debian.verify" "$work/agreed"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
