@@ -141,10 +141,10 @@ bool codePointLess(const QString &a, const QString &b)
 
 QString winnerLine(size_t rank, size_t line, const Candidate &candidate)
 {
-    return QStringLiteral("%1. 第 %2 条 %3 | 楼层 %4 | %5")
+    return QStringLiteral("%1. 第 %2 条 %3 | 楼层 %4 | %5 | %6")
         .arg(rank + 1)
         .arg(line + 1)
-        .arg(candidate.name, floorsText(candidate.floors), candidate.date);
+        .arg(candidate.name, floorsText(candidate.floors), candidate.date, oneLineText(candidate.content));
 }
 
 void writeWhole(const QString &path, const QByteArray &bytes)

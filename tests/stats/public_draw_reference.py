@@ -29,7 +29,7 @@ def recompute(folder, value):
     seed = int.from_bytes(hashlib.sha256(f"{rule_digest}\n{value}".encode()).digest()[:8], "big")
     lines = list(csv.reader(io.StringIO(listing.decode())))[1:]
     k = int(re.search(r"^名额: (\d+)$", rule.decode(), re.M).group(1))
-    winners = [f"{w + 1}. 第 {w + 1} 条 {lines[w][1]} | 楼层 {lines[w][2]} | {lines[w][3]}" for w in
+    winners = [f"{w + 1}. 第 {w + 1} 条 {lines[w][1]} | 楼层 {lines[w][2]} | {lines[w][3]} | {lines[w][4]}" for w in
                draw([line[1] for line in lines], k, seed)]
     winners = [re.sub(r"^\d+\.", f"{rank + 1}.", line) for rank, line in enumerate(winners)]
     text = (f"Vantorel 抽奖公示 v1\n规则摘要: {rule_digest}\n公开号码: {value}\n种子: {seed}\n"
