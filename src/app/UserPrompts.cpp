@@ -143,16 +143,29 @@ void UserPrompts::keepSaveFolderIn(std::function<QString()> load, std::function<
     m_saveFolderTo = std::move(save);
 }
 
+QString UserPrompts::nearestFolderThere(const QString &folder)
+{
+    // An account without a documents folder (a fresh one, before a desktop makes it): the dialog would show the
+    // missing part of the path as the file's name.
+    QDir dir(folder.isEmpty() ? QDir::homePath() : QDir(folder).absolutePath());
+    while (!dir.exists() && !dir.isRoot()) {
+        if (!dir.cdUp())
+            break;
+    }
+    return dir.exists() ? dir.absolutePath() : QDir::homePath();
+}
+
 std::optional<QString> UserPrompts::fileToWrite(QWidget *parent, const QString &filter, const QString &name)
 {
     QString folder = m_loadFolder ? m_loadFolder() : m_saveFolder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = nearestFolderThere(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     for (;;) {
         const std::optional<QString> chosen = saveFileName(parent, filter, QDir(folder).filePath(name));
         if (!chosen)
             return std::nullopt;
-        const QFileInfo file(*chosen);
+        // A name without a folder is taken in the folder offered, never in the program's working folder.
+        const QFileInfo file(QDir(folder).filePath(*chosen));
         if (file.exists()
             && !confirm(parent, QStringLiteral("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(file.absoluteFilePath()))))
             continue; // another name, or cancel

@@ -43,6 +43,8 @@ public:
     // (the documents folder the first time) with the name offered; a file that is there is replaced only once
     // the user confirms it. Nothing when cancelled.
     std::optional<QString> fileToWrite(QWidget *parent, const QString &filter, const QString &name);
+    // The folder, or the nearest one above it that is there (the home folder at worst).
+    static QString nearestFolderThere(const QString &folder);
     // Where the folder saved to last is kept (the program's settings); without one it lasts while the program runs.
     void keepSaveFolderIn(std::function<QString()> load, std::function<void(const QString &)> save);
 

@@ -36,6 +36,32 @@ protected:
     void checkActive() const override {}
 };
 
+// A home folder of the test's own, with or without a documents folder, for as long as it lives.
+class HomeFolder
+{
+public:
+    explicit HomeFolder(bool withDocuments)
+        : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
+    {
+        if (withDocuments)
+            QDir().mkpath(m_dir.filePath("Documents"));
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    ~HomeFolder()
+    {
+        qputenv("HOME", m_home);
+        if (!m_config.isEmpty())
+            qputenv("XDG_CONFIG_HOME", m_config);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_home;
+    QByteArray m_config;
+};
+
 class TestGridOperations : public QObject
 {
     Q_OBJECT
@@ -198,13 +224,26 @@ private slots:
         QCOMPARE(w->logLines().size(), 2);
     }
 
+    // An account without a documents folder (a fresh one): the first save offers the home folder, and the name
+    // offered, taken as it stands, is written there.
+    void withoutADocumentsFolderTheOfferedNameIsSaved()
+    {
+        const HomeFolder home(false);
+        w->prompts.acceptOfferedName = true;
+        exportAction("ExportCsvAction")->trigger();
+        QCOMPARE(w->prompts.texts("save"), QStringList{home.path() + "/回复.csv"});
+        QCOMPARE(w->prompts.texts("error"), QStringList());
+        QVERIFY(QFile::exists(home.path() + "/回复.csv"));
+        QCOMPARE(w->settings.saveFolder(), home.path());
+    }
+
     // The save dialog opens in the documents folder first, then where the user saved last (kept in the
     // settings); a file that is there is replaced only once the user says so.
     void savingRemembersTheFolderAndAsksBeforeReplacing()
     {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const HomeFolder home(true);
         exportAction("ExportCsvAction")->trigger(); // cancelled
-        QCOMPARE(w->prompts.shown.back().text, QDir(documents).filePath("回复.csv"));
+        QCOMPARE(w->prompts.shown.back().text, home.path() + "/Documents/回复.csv");
 
         const QString folder = w->db.folder() + "/比赛";
         QVERIFY(QDir().mkpath(folder));

@@ -51,7 +51,7 @@ public:
         if (whileSaveAsked)
             whileSaveAsked();
         if (saveAnswers.empty())
-            return std::nullopt;
+            return acceptOfferedName ? std::optional<QString>(defaultName) : std::nullopt;
         const auto answer = saveAnswers.front();
         saveAnswers.pop_front();
         return answer;
@@ -98,6 +98,7 @@ public:
     std::deque<int> chooseAnswers; // answers of choose(), by button index; the default when empty
     QStringList choiceButtons;     // the buttons of the last choice asked
     std::function<void()> whileSaveAsked; // runs while the save dialog would be open
+    bool acceptOfferedName = false;       // with no answer left, the save dialog's offered name is accepted
     std::deque<std::optional<QString>> openAnswers, folderAnswers, textAnswers; // nothing: cancelled
     std::function<std::optional<PublicDraw::Rule>(const PublicDraw::Rule &proposal)> ruleAnswer; // empty: cancelled
     QStringList ruleThreads; // the threads the rule dialog offered last
