@@ -1,6 +1,11 @@
 #include "app/FormLook.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -59,3 +64,17 @@ QIcon makeWindowIcon()
     return QIcon(pixmap);
 }
 
+
+bool loadQtTranslations()
+{
+    auto translator = std::make_unique<QTranslator>();
+    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))}) {
+        if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            // The application keeps it installed, and owns it, for its life.
+            translator->setParent(QCoreApplication::instance());
+            return QCoreApplication::installTranslator(translator.release());
+        }
+    }
+    return false;
+}

@@ -13,3 +13,8 @@ QIcon makeWindowIcon();
 // stand in at the same pixel height. Process-wide: the program's entry (and anything else that shows the
 // windows) calls it once, before the first window.
 void registerFontStandIns();
+
+// Qt's own texts (standard buttons, the file dialogs) in Chinese, like the program's: Qt's translation from
+// where Qt keeps its translations, or from "translations" beside the program (the Windows zip). False where none
+// is found; the texts stay English then.
+bool loadQtTranslations();

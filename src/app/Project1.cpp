@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     registerFontStandIns();
+    loadQtTranslations();
     HttpClient http;
     ADOConnection connection(QStringLiteral("ADOConnection1"));
     DesktopPrompts prompts;

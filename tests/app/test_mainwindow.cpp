@@ -3,6 +3,11 @@
 #include "gridtools/DBGrid.h"
 #include "support/WindowFixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include "app/FormLook.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -252,6 +257,33 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(db->rows(), QStringList{QStringLiteral("楼主|a|x|2008-05-06 12:30:00")});
         QCOMPARE(grid->model()->rowCount(), 1);
+    }
+
+    // Qt's own texts in the program's language: the standard buttons of the question before replacing a file,
+    // and the save dialog.
+    void qtsOwnButtonsReadInChinese()
+    {
+        QVERIFY(loadQtTranslations());
+        DesktopPrompts prompts;
+        QStringList seen;
+        auto readAndClose = [&] {
+            QTimer::singleShot(50, [&] {
+                QWidget *shown = QApplication::activeModalWidget();
+                QVERIFY(shown);
+                for (const QAbstractButton *button : shown->findChildren<QAbstractButton *>())
+                    seen << button->text().remove(u'&');
+                if (auto *dialog = qobject_cast<QDialog *>(shown))
+                    dialog->reject();
+            });
+        };
+        readAndClose();
+        QVERIFY(!prompts.confirm(nullptr, "“回复.csv”已经存在。要替换它吗？"));
+        QVERIFY2(seen.contains("确定") && seen.contains("取消"), qPrintable(seen.join(" / ")));
+        seen.clear();
+        readAndClose();
+        QVERIFY(!prompts.saveFileName(nullptr, "CSV 文件|*.csv", QDir::tempPath() + "/回复.csv"));
+        QVERIFY2(seen.contains("保存(S)") || seen.contains("保存"), qPrintable(seen.join(" / ")));
+        QVERIFY2(seen.contains("取消"), qPrintable(seen.join(" / ")));
     }
 
     void instructionsOpenTheHelpPageBesideTheProgram()

@@ -3,12 +3,16 @@
 // build's by cli_against_debian.
 #include "app/FormLook.h"
 #include "app/ProgramHelp.h"
+#include "app/UserPrompts.h"
 #include "harvest/WalkSettings.h"
 #include "support/DemoForumProcess.h"
 #include "support/DemoReplies.h"
 #include "support/WindowFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -63,6 +67,23 @@ private slots:
             for (const char32_t character : U"张三楼主回复")
                 QVERIFY2(character == 0 || metrics.inFontUcs4(character), qPrintable(QFontInfo(font).family()));
         }
+    }
+
+    // Qt's own buttons in Chinese, from the translation beside the program.
+    void qtsOwnButtonsReadInChinese()
+    {
+        QVERIFY(loadQtTranslations());
+        DesktopPrompts prompts;
+        QStringList seen;
+        QTimer::singleShot(100, [&] {
+            QWidget *shown = QApplication::activeModalWidget();
+            QVERIFY(shown);
+            for (const QAbstractButton *button : shown->findChildren<QAbstractButton *>())
+                seen << button->text().remove(u'&');
+            qobject_cast<QDialog *>(shown)->reject();
+        });
+        QVERIFY(!prompts.confirm(nullptr, "“回复.csv”已经存在。要替换它吗？"));
+        QVERIFY2(seen.contains("确定") && seen.contains("取消"), qPrintable(seen.join(" / ")));
     }
 
     // Files named in Chinese beside a program in a folder named in Chinese: the settings and the help page.

@@ -53,6 +53,7 @@ int main(int argc, char **argv)
     WalkSettings settings(dir.filePath(QStringLiteral("settings.ini")));
     ADODataSet query(QStringLiteral("ADOQuery1"), &connection);
     registerFontStandIns();
+    loadQtTranslations();
     TForm1 form(http, connection, query, prompts, walkStore, settings, dir.filePath(QStringLiteral("Vantorel")));
     form.move(10, 10);
     form.show();
