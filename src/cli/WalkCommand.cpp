@@ -9,6 +9,7 @@
 #include "harvest/ForumAccess.h"
 #include "harvest/ThreadOpening.h"
 #include "harvest/ThreadWalk.h"
+#include "harvest/UpdateSchedule.h"
 #include "harvest/WalkOpening.h"
 #include "harvest/WalkHost.h"
 #include "harvest/WalkTexts.h"
@@ -21,6 +22,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <memory>
 #include <QTimer>
 
 namespace {
@@ -124,7 +127,13 @@ int runWalkCommand(const QStringList &arguments)
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("回复数据库（默认程序旁边的 data.mdb）。"), QStringLiteral("PATH"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("不可用：请用 --password-file。"),
                                       QStringLiteral("PASSWORD"));
-    parser.addOptions({forum, user, passwordFile, question, answerFile, restart, pace, retries, quiet, db, password});
+    const QCommandLineOption every(QStringLiteral("every"),
+                                   QStringLiteral("一直更新：每隔这么久接着统计一次（如 10m、1h），直到 --until 或 Ctrl+C。"),
+                                   QStringLiteral("MINUTES"));
+    const QCommandLineOption until(QStringLiteral("until"),
+                                   QStringLiteral("截止时间：到时最后统计一次，然后结束（YYYY-MM-DDTHH:MM）。"), QStringLiteral("TIME"));
+    parser.addOptions({forum, user, passwordFile, question, answerFile, restart, pace, retries, quiet, db, password,
+                       every, until});
     Cli::parse(parser, arguments,
                QStringLiteral("统计一个帖子：登录（如需要）、读取页数、接着上次的进度（或 --restart 重新统计）走到最后一页。"), 1);
     if (parser.isSet(password))
@@ -146,11 +155,21 @@ int runWalkCommand(const QStringList &arguments)
     if (parser.isSet(forum))
         Cli::checkWebAddress(parser.value(forum), QStringLiteral("--forum"));
 
+    // Kept current: an update every so often, up to a deadline, as the window's 自动更新 does.
+    const int everyMinutes = parser.isSet(every) ? UpdateSchedule::readMinutes(parser.value(every)) : 0;
+    if (parser.isSet(every) && everyMinutes <= 0)
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("--every 写作 分钟数，如 10m、1h 或 30：%1").arg(parser.value(every)));
+    std::optional<QDateTime> deadline;
+    if (parser.isSet(until)) {
+        if (!parser.isSet(every))
+            throw CommandFailed(ExitStatus::Usage, QStringLiteral("--until 只和 --every 一起用"));
+        deadline = UpdateSchedule::readTime(parser.value(until));
+        if (!deadline->isValid())
+            throw CommandFailed(ExitStatus::Usage, QStringLiteral("--until 写作 YYYY-MM-DDTHH:MM：%1").arg(parser.value(until)));
+    }
+
     ADOConnection connection(QStringLiteral("ADOConnection1"));
     Cli::openDatabase(connection, Cli::databasePath(parser));
-    WalkLock lock(connection, threadKey(thread), QStringLiteral("vantorel-cli"));
-    if (const std::optional<WalkLock::Holder> other = lock.acquire())
-        throw CommandFailed(ExitStatus::ThreadBusy, WalkLock::refusal(thread, *other));
 
     // Ctrl+C or SIGTERM: the walk looks at it between pages and while it waits; a second one ends the program.
     const volatile bool &stopAsked = Console::stopRequests();
@@ -167,78 +186,144 @@ int runWalkCommand(const QStringList &arguments)
         return bool(stopAsked);
     };
 
-    {
-        // The walk adds rows through the data set; no row needs to be read into it.
-        const ReplySql::Query none = ReplySql::allReplies({QStringLiteral("0"), {}});
-        replies.setSql(none.sql, none.parameters);
-        replies.open();
+    // The walk adds rows through the data set; no row needs to be read into it.
+    const ReplySql::Query none = ReplySql::allReplies({QStringLiteral("0"), {}});
+    replies.setSql(none.sql, none.parameters);
+    replies.open();
 
-        if (parser.isSet(user)) {
-            const ThreadOpening::Login login{parser.value(forum),
-                                             parser.value(user),
-                                             Cli::readSecret(parser.value(passwordFile), QStringLiteral("密码")),
-                                             questionNo,
-                                             ForumPages::securityQuestions().value(questionNo),
-                                             questionNo > 0 ? Cli::readSecret(parser.value(answerFile), QStringLiteral("答案"))
-                                                            : QString()};
-            const bool signedIn = ThreadOpening::signIn(
-                login, [&](const QByteArray &address) { return forumAccess.get(address); },
-                [&](const QByteArray &address, const QList<QByteArray> &form) { return forumAccess.post(address, form); },
-                [&](const QString &line) { host.log(line); });
-            if (!signedIn)
-                throw AppError(login.user + QStringLiteral(" 登录失败：论坛首页没有显示已登录"), ErrorKind::Login);
-        }
+    if (parser.isSet(user)) {
+        const ThreadOpening::Login login{parser.value(forum),
+                                         parser.value(user),
+                                         Cli::readSecret(parser.value(passwordFile), QStringLiteral("密码")),
+                                         questionNo,
+                                         ForumPages::securityQuestions().value(questionNo),
+                                         questionNo > 0 ? Cli::readSecret(parser.value(answerFile), QStringLiteral("答案"))
+                                                        : QString()};
+        const bool signedIn = ThreadOpening::signIn(
+            login, [&](const QByteArray &address) { return forumAccess.get(address); },
+            [&](const QByteArray &address, const QList<QByteArray> &form) { return forumAccess.post(address, form); },
+            [&](const QString &line) { host.log(line); });
+        if (!signedIn)
+            throw AppError(login.user + QStringLiteral(" 登录失败：论坛首页没有显示已登录"), ErrorKind::Login);
+    }
 
-        // The page count is read from the page the walk goes on at, which the walk then takes as it is;
-        // --restart answers the question the window asks.
+    WalkLock *held = nullptr; // the lock of the update in hand
+    QObject::connect(&walk, &ThreadWalk::pageStarted, [&](int page) { host.showPageStarted(page); });
+    QObject::connect(&walk, &ThreadWalk::retryWaiting,
+                     [&](int page, int seconds, int attempt) { host.showRetryWait(page, seconds, attempt); });
+    QObject::connect(&walk, &ThreadWalk::progressChanged, [&](const WalkProgress &progress) {
+        if (held)
+            held->beat();
+        host.showProgress(progress, false);
+        if (stopped())
+            walk.stop();
+    });
+    // While the walk waits (a slow forum, a pace, a retry) the event loop runs: a stop is heard there too.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (held)
+            held->beat();
+        if (stopped())
+            walk.stop();
+    });
+    WalkProgress summary;
+    QObject::connect(&walk, &ThreadWalk::finished, [&](const WalkProgress &progress) { summary = progress; });
+
+    // One walk: the thread locked for its time, the page count read from the page it goes on at (--restart
+    // answers the question the window asks), then every page to the end. False when stopped.
+    bool restartAsked = parser.isSet(restart);
+    const auto walkOnce = [&]() -> bool {
+        WalkLock lock(connection, threadKey(thread), QStringLiteral("vantorel-cli"));
+        if (const std::optional<WalkLock::Holder> other = lock.acquire())
+            throw CommandFailed(ExitStatus::ThreadBusy, WalkLock::refusal(thread, *other));
+        held = &lock;
+        const auto release = qScopeGuard([&] { held = nullptr; });
+        summary = WalkProgress{};
         WalkOpening::Faces faces;
         faces.fetch = [&](const QByteArray &address) { return forumAccess.get(address); };
         faces.log = [&](const QString &line) { host.log(line); };
         faces.ask = [&](const SavedWalk &saved) {
-            if (parser.isSet(restart))
+            if (restartAsked)
                 return WalkOpening::Answer::StartAgain;
             host.log(QStringLiteral("接着上次的进度：从第%1页开始，已存 %2 条").arg(saved.start.page).arg(saved.rowsPresent));
             return WalkOpening::Answer::Continue;
         };
         if (!WalkOpening::open(walk, store, thread, faces))
             throw AppError(ThreadOpening::pageCountLines({}).value(0), ErrorKind::NotArchivePage);
-
+        restartAsked = false;
         if (stopped()) {
             host.log(QStringLiteral("统计已停止(第%1页)").arg(walk.pageNo()));
-            printSummary(WalkProgress{}, QStringLiteral("stopped"));
-            return int(ExitStatus::Stopped);
+            return false;
         }
-        QObject::connect(&walk, &ThreadWalk::pageStarted, [&](int page) { host.showPageStarted(page); });
-        QObject::connect(&walk, &ThreadWalk::retryWaiting,
-                         [&](int page, int seconds, int attempt) { host.showRetryWait(page, seconds, attempt); });
-        QObject::connect(&walk, &ThreadWalk::progressChanged, [&](const WalkProgress &progress) {
-            lock.beat();
-            host.showProgress(progress, false);
-            if (stopped())
-                walk.stop();
-        });
-        // While the walk waits (a slow forum, a pace, a retry) the event loop runs: a stop is heard there too.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            lock.beat();
-            if (stopped())
-                walk.stop();
-        });
         watch.start(50);
-        WalkProgress summary;
-        QObject::connect(&walk, &ThreadWalk::finished, [&](const WalkProgress &progress) { summary = progress; });
+        const auto quiet = qScopeGuard([&] { watch.stop(); });
         try {
             walk.run();
         } catch (...) {
             host.showProgress(summary, true);
             host.endProgressLine();
-            printSummary(summary, QStringLiteral("failed"));
+            if (everyMinutes == 0)
+                printSummary(summary, QStringLiteral("failed"));
             throw;
         }
         host.showProgress(summary, true);
         host.endProgressLine();
-        const bool wasStopped = stopped();
-        printSummary(summary, wasStopped ? QStringLiteral("stopped") : QStringLiteral("done"));
-        return int(wasStopped ? ExitStatus::Stopped : ExitStatus::Done);
+        return !stopped();
+    };
+
+    if (everyMinutes == 0) {
+        const bool finished = walkOnce();
+        printSummary(summary, finished ? QStringLiteral("done") : QStringLiteral("stopped"));
+        return int(finished ? ExitStatus::Done : ExitStatus::Stopped);
     }
+
+    // Updates: a network failure waits for the next one; anything else (a soft block, a login that expired, the
+    // lock held elsewhere, the database) ends them with its status.
+    std::unique_ptr<UpdateClock> clock;
+    if (qEnvironmentVariable("VANTOREL_TEST_CLOCK") == QLatin1String("stdin"))
+        clock = std::make_unique<InputClock>();
+    else
+        clock = std::make_unique<SystemClock>();
+    UpdateSchedule schedule;
+    schedule.start(clock->now(), everyMinutes, deadline);
+    WalkProgress total;
+    ExitStatus last = ExitStatus::Done;
+    int networkFailures = 0;
+    while (schedule.running()) {
+        while (!schedule.due(clock->now())) {
+            schedule.clockSeen(clock->now());
+            if (stopped() || !clock->waitStep()) {
+                printSummary(total, QStringLiteral("stopped"));
+                return int(ExitStatus::Stopped);
+            }
+        }
+        const QDateTime began = clock->now();
+        const QString at = began.toString(QStringLiteral("HH:mm"));
+        try {
+            const bool finished = walkOnce();
+            total.pagesWalked += summary.pagesWalked;
+            total.stored += summary.stored;
+            total.skipped += summary.skipped;
+            total.edited += summary.edited;
+            total.emptyPages += summary.emptyPages;
+            total.elapsedMs += summary.elapsedMs;
+            if (!finished) {
+                printSummary(total, QStringLiteral("stopped"));
+                return int(ExitStatus::Stopped);
+            }
+            Cli::err(QStringLiteral("自动更新 %1：新增 %2 条\n").arg(at).arg(summary.stored));
+            last = ExitStatus::Done;
+        } catch (const AppError &error) {
+            if (error.kind() != ErrorKind::Network) {
+                printSummary(total, QStringLiteral("failed"));
+                throw;
+            }
+            ++networkFailures;
+            last = ExitStatus::Network;
+            Cli::err(QStringLiteral("自动更新 %1 失败（第 %2 次）：%3\n").arg(at).arg(networkFailures).arg(oneLine(error.message())));
+        }
+        schedule.updated(began, clock->now());
+    }
+    printSummary(total, last == ExitStatus::Done ? QStringLiteral("done") : QStringLiteral("failed"));
+    return int(last);
 }

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -40,8 +41,12 @@ QString summaryValue(const Outcome &outcome, const QString &key)
 class CliProcess
 {
 public:
-    explicit CliProcess(const QStringList &arguments)
+    explicit CliProcess(const QStringList &arguments, const QStringList &environment = {})
     {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &setting : environment)
+            env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral(VANTOREL_CLI_PROGRAM));
         m_process.setArguments(arguments);
         m_process.start();
@@ -57,6 +62,7 @@ public:
         m_process.write(input);
         m_process.closeWriteChannel();
     }
+    void write(const QByteArray &input) { m_process.write(input); }
     // Waits until standard error holds text (the process keeps running).
     bool waitForError(const QString &text)
     {
@@ -213,6 +219,69 @@ private slots:
         const Outcome changed = runCli(verifying + QStringList{"--db", db.path()});
         QCOMPARE(changed.exitCode, 10);
         QCOMPARE(changed.out, QStringLiteral("不一致\n第 34 条 34楼：截止后改动，不参与（现在是：也改了）\n"));
+    }
+
+    // --every on a clock the test moves (times read from standard input): each update adds exactly the new
+    // replies, one with nothing new costs one request, the deadline's walk is the last.
+    void everyMinuteUpToTheDeadline()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "30"});
+        CliProcess updating(walkArguments(db, forum, {"--every", "1m", "--until", "2026-12-24T20:02:30"}),
+                            {"VANTOREL_TEST_CLOCK=stdin"});
+        updating.write("2026-12-24 20:00:00\n");
+        QVERIFY(updating.waitForError("自动更新 20:00：新增 30 条"));
+        QCOMPARE(db.rows(), madeRange(0, 29));
+        forum.control("grow?n=3");
+        updating.write("2026-12-24 20:00:40\n2026-12-24 20:01:05\n");
+        QVERIFY(updating.waitForError("自动更新 20:01：新增 3 条"));
+        const int before = forum.pagesServed();
+        updating.write("2026-12-24 20:02:10\n");
+        QVERIFY(updating.waitForError("自动更新 20:02：新增 0 条"));
+        QCOMPARE(forum.pagesServed() - before, 1);
+        forum.control("grow?n=2");
+        updating.write("2026-12-24 20:05:00\n");
+        const Outcome done = updating.finish();
+        QCOMPARE(done.exitCode, 0);
+        QCOMPARE(db.rows(), madeRange(0, 34));
+        QStringList updates;
+        for (const QString &line : done.err.split(u'\n')) {
+            if (line.startsWith("自动更新"))
+                updates << line;
+        }
+        QCOMPARE(updates, QStringList({"自动更新 20:00：新增 30 条", "自动更新 20:01：新增 3 条", "自动更新 20:02：新增 0 条",
+                                       "自动更新 20:05：新增 2 条"}));
+        QCOMPARE(summaryValue(done, "stored"), QStringLiteral("35"));
+    }
+
+    void updatesEndOnASoftBlockAndGoOnAfterANetworkFailure()
+    {
+        TempDatabase blockedDb, downDb;
+        DemoForumProcess blocked({"--total-replies", "12"}), down({"--total-replies", "12"});
+        CliProcess onBlocked(walkArguments(blockedDb, blocked, {"--every", "5m"}), {"VANTOREL_TEST_CLOCK=stdin"});
+        CliProcess onDown(walkArguments(downDb, down, {"--every", "5m"}), {"VANTOREL_TEST_CLOCK=stdin"});
+        for (CliProcess *process : {&onBlocked, &onDown}) {
+            process->write("2026-12-24 10:00:00\n");
+            QVERIFY(process->waitForError("自动更新 10:00：新增 12 条"));
+        }
+        blocked.control("block?kind=captcha");
+        down.stop();
+        for (CliProcess *process : {&onBlocked, &onDown})
+            process->write("2026-12-24 10:05:00\n");
+        QVERIFY(onDown.waitForError("自动更新 10:05 失败（第 1 次）："));
+        onDown.write("2026-12-24 10:10:00\n");
+        QVERIFY(onDown.waitForError("自动更新 10:10 失败（第 2 次）："));
+        onDown.feed({});
+        const Outcome downOutcome = onDown.finish();
+        QCOMPARE(downOutcome.exitCode, 6); // the clock stopped (the input ended)
+        QCOMPARE(downDb.rows(), madeRange(0, 11));
+
+        // A soft block ends the updates at once, with its status and one message.
+        const Outcome blockedOutcome = onBlocked.finish();
+        QCOMPARE(blockedOutcome.exitCode, 5);
+        QCOMPARE(blockedOutcome.err.count("vantorel-cli: "), 1);
+        QVERIFY(blockedOutcome.err.contains("vantorel-cli: 不是帖子的存档页"));
+        QCOMPARE(blockedDb.rows(), madeRange(0, 11));
     }
 
     void ctrlCStopsAfterTheReplyThenTheWalkGoesOn()
