@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/AutoUpdater.h"
 #include "app/EditsWindow.h"
 #include "app/ErrorReport.h"
 #include "app/FormControls.h"
@@ -194,6 +195,10 @@ void TForm1::FormCreate(const QString &programFile)
 void TForm1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_unseenReplies > 0) {
+        m_unseenReplies = 0;
+        setWindowTitle(QStringLiteral("Vantorel"));
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         firstActivation();
 }
@@ -345,6 +350,11 @@ void TForm1::BitBtn4Click()
 
 void TForm1::BitBtn2Click()
 {
+    walkThread(false);
+}
+
+bool TForm1::walkThread(bool refusalThrows)
+{
     // The rows a walk stores show in the grid: a grid limited to another thread shows this one instead.
     m_threadSelector->showThread(m_walk->threadKey());
     m_walk->setPace(m_settings.pace());
@@ -361,14 +371,45 @@ void TForm1::BitBtn2Click()
             throw AppError(QStringLiteral("无法锁定这个帖子，没有开始统计：") + error.message(), error.kind());
     }
     if (other) {
+        if (refusalThrows)
+            throw AppError(WalkLock::refusal(m_walk->thread(), *other), ErrorKind::ThreadBusy);
         reportError(WalkLock::refusal(m_walk->thread(), *other));
-        return;
+        return false;
     }
     QTimer heartbeat;
     connect(&heartbeat, &QTimer::timeout, this, [&lock] { lock.beat(); });
     heartbeat.start(1000);
     const auto selector = qScopeGuard([this] { m_threadSelector->refresh(); });
     m_walk->run();
+    return true;
+}
+
+int TForm1::updateThread()
+{
+    // The thread in the address box, continued as 继续 does; the page count read from the page it goes on at.
+    if (Gbk::isBlank(Edit5->text()))
+        throw AppError(QStringLiteral("“统计的网址”是空的"), ErrorKind::Usage);
+    WalkOpening::Faces faces;
+    faces.fetch = [this](const QByteArray &address) { return m_forum.get(address); };
+    faces.log = [this](const QString &line) { log(line); };
+    faces.ask = [](const SavedWalk &) { return WalkOpening::Answer::Continue; };
+    if (!WalkOpening::open(*m_walk, m_walkStore, ForumPages::withoutHtmlSuffix(Edit5->text()), faces))
+        throw AppError(ThreadOpening::pageCountLines({}).value(0), ErrorKind::NotArchivePage);
+    int stored = 0;
+    const QMetaObject::Connection counted =
+        connect(m_walk, &ThreadWalk::finished, this, [&stored](const WalkProgress &progress) { stored = progress.stored; });
+    const auto disconnectCount = qScopeGuard([&] { disconnect(counted); });
+    walkThread(true);
+    // The rows the update added (the grid's last ones) stand out; a window in the background says how many in
+    // its title.
+    const int rows = ADOQuery1.active() ? ADOQuery1.recordCount() : 0;
+    if (stored > 0 && rows >= stored)
+        DBGrid1->markRows(rows - stored, stored);
+    if (stored > 0 && !isActiveWindow()) {
+        m_unseenReplies += stored;
+        setWindowTitle(QStringLiteral("Vantorel - 新回复 %1 条").arg(m_unseenReplies));
+    }
+    return stored;
 }
 
 void TForm1::BitBtn5Click()
@@ -519,6 +560,8 @@ void TForm1::buildMenusAndStatusBar()
     addOperation(threadMenu, "EditsAction", QStringLiteral("回复变动…"), [this] { openEdits(); });
     threadMenu->addSeparator();
     addWalkSettingsEntries(*threadMenu, m_settings);
+    m_autoUpdater = new AutoUpdater(*threadMenu, *statusBar(), m_operations, m_prompts, *this, m_title,
+                                    [this] { return updateThread(); });
 
     auto *statsMenu = menuBar()->addMenu(QStringLiteral("统计(&S)"));
     statsMenu->setObjectName(QStringLiteral("StatsMenu"));

@@ -12,6 +12,7 @@
 #include <functional>
 
 class ADOConnection;
+class AutoUpdater;
 class ADODataSet;
 class DataSource;
 class DBGrid;
@@ -51,6 +52,7 @@ public:
     OperationGuard &operations() { return m_operations; }
     ThreadWalk &walk() { return *m_walk; }
 
+    AutoUpdater &autoUpdater() { return *m_autoUpdater; }
     // How long the page count waits before it unlocks the harvest (3.5 s; tests shorten it).
     void setPageCountPause(int milliseconds) { m_pageCountPauseMs = milliseconds; }
 
@@ -71,6 +73,11 @@ private:
     void BitBtn1Click();
     void BitBtn4Click();
     void BitBtn2Click();
+    // The walk of the thread read last, under its lock; false where another program holds it (said in a box, or
+    // thrown as ThreadBusy).
+    bool walkThread(bool refusalThrows);
+    // One update of 自动更新: the thread in the address box continued to its end; the replies it stored.
+    int updateThread();
     void BitBtn5Click();
     void BitBtn6Click();
     void BitBtn7Click();
@@ -133,6 +140,8 @@ private:
     UpdateThrottle *m_logShown = nullptr;
 
     OperationGuard m_operations;
+    AutoUpdater *m_autoUpdater = nullptr;
+    int m_unseenReplies = 0; // stored by updates while the window was in the background
     bool m_activatedOnce = false;
     int m_pageCountPauseMs = 3500;
     QString m_title;

@@ -1,5 +1,8 @@
 #include "gridtools/DBGrid.h"
 
+#include <QColor>
+#include <QScrollBar>
+
 #include "store/DataSet.h"
 
 #include <QHeaderView>
@@ -91,6 +94,8 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::BackgroundRole)
+            return m_grid->rowMarked(index.row()) ? QVariant(QColor(0xFF, 0xF2, 0xB3)) : QVariant();
         if (role != Qt::DisplayRole || !m_dataSet)
             return {};
         const int field = fieldOf(index.column());
@@ -152,6 +157,15 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
     m_followTimer.setSingleShot(true);
     m_followTimer.setInterval(followIntervalMs);
     connect(&m_followTimer, &QTimer::timeout, this, [this] { showRow(m_rowToFollow); });
+    // Marked rows the user scrolled past are seen; other rows shown drop the marks.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_following || m_marked.empty())
+            return;
+        const int firstShown = rowAt(0);
+        if (firstShown > 0)
+            m_marked.erase(m_marked.begin(), m_marked.lower_bound(firstShown));
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_marked.clear(); });
 }
 
 DBGrid::~DBGrid() = default;
@@ -257,8 +271,18 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (!m_following && current.isValid() && current.row() != previous.row())
+    if (!m_following && current.isValid() && current.row() != previous.row()) {
+        if (m_marked.erase(current.row()) > 0)
+            viewport()->update();
         emit rowChosen(current.row());
+    }
+}
+
+void DBGrid::markRows(int first, int count)
+{
+    for (int row = first; row < first + count; ++row)
+        m_marked.insert(row);
+    viewport()->update();
 }
 
 void DBGrid::followCurrentRow(int row)

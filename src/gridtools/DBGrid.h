@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <optional>
+#include <set>
 #include <vector>
 
 class GridModel;
@@ -101,6 +102,12 @@ public:
     // -1 when the data set is closed or has no field of that name.
     int fieldOfColumn(int index) const;
 
+    // Rows that stand out (the replies an update added) until the user has seen them: chosen, or scrolled past.
+    // Showing other rows (a search, a sort, another thread) drops the marks.
+    void markRows(int first, int count);
+    bool rowMarked(int row) const { return m_marked.count(row) > 0; }
+    int markedRows() const { return int(m_marked.size()); }
+
 signals:
     void titleClicked(int column);
     // The user moved the selection to another row.
@@ -123,6 +130,7 @@ private:
     GridFont m_font;
     GridFont m_titleFont;
     bool m_following = false;
+    std::set<int> m_marked;
     static constexpr int followIntervalMs = 50;
     QTimer m_followTimer;
     int m_rowToFollow = -1;

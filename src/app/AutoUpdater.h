@@ -1,0 +1,64 @@
+#pragma once
+
+#include "harvest/UpdateSchedule.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class OperationGuard;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QWidget;
+class UserPrompts;
+
+// 自动更新: keeps the thread in the address box current, every 1 to 60 minutes, as an operation of the program's
+// like a walk started by hand (refused while another runs, and the reverse). A network failure waits for the next
+// update and is counted; anything else (a soft block, a login that expired, the lock held elsewhere) stops the
+// updates with one message. The status bar says when the next one is due and what the last one found.
+class AutoUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One update: the new replies it stored; failures are thrown.
+    using Update = std::function<int()>;
+
+    AutoUpdater(QMenu &threadMenu, QStatusBar &statusBar, OperationGuard &operations, UserPrompts &prompts,
+                QWidget &window, const QString &caption, Update update);
+    ~AutoUpdater() override;
+
+    // The clock the updates go by (the system's unless a test gives its own).
+    void setClock(UpdateClock &clock);
+    // Every so many minutes from now on (0: off), as the menu's entries choose.
+    void setInterval(int minutes);
+    int interval() const { return m_schedule.running() ? m_schedule.intervalMinutes() : 0; }
+    QString statusText() const;
+
+signals:
+    // An update stored replies: how many.
+    void repliesAdded(int count);
+
+private:
+    void tick();
+    void runDue();
+    void showStatus();
+    void stopWith(const QString &why);
+
+    OperationGuard &m_operations;
+    UserPrompts &m_prompts;
+    QWidget &m_window;
+    QString m_caption;
+    Update m_update;
+    std::unique_ptr<SystemClock> m_systemClock;
+    UpdateClock *m_clock = nullptr;
+    UpdateSchedule m_schedule;
+    QActionGroup *m_choices = nullptr;
+    QLabel *m_status = nullptr;
+    QString m_last;       // "上次 hh:mm 新增 n 条"
+    QString m_stoppedWhy; // why the updates stopped by themselves
+    int m_networkFailures = 0;
+};
