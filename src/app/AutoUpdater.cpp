@@ -58,10 +58,11 @@ void AutoUpdater::setInterval(int minutes)
 {
     m_stoppedWhy.clear();
     m_networkFailures = 0;
+    m_deadlinePassed = false;
     if (minutes <= 0)
         m_schedule.stop();
     else
-        m_schedule.start(m_clock->now(), minutes, std::nullopt);
+        m_schedule.start(m_clock->now(), minutes, m_deadlineOf ? m_deadlineOf() : std::nullopt);
     for (QAction *choice : m_choices->actions())
         choice->setChecked(choice->objectName() == QStringLiteral("AutoUpdate%1").arg(qMax(0, minutes)));
     showStatus();
@@ -98,9 +99,17 @@ void AutoUpdater::runDue()
     }
     m_schedule.updated(began, m_clock->now());
     if (!m_schedule.running()) {
+        m_deadlinePassed = true;
         for (QAction *choice : m_choices->actions())
             choice->setChecked(choice->objectName() == QLatin1String("AutoUpdate0"));
     }
+    showStatus();
+}
+
+void AutoUpdater::deadlineChanged()
+{
+    if (m_schedule.running())
+        m_schedule.setDeadline(m_deadlineOf ? m_deadlineOf() : std::nullopt);
     showStatus();
 }
 
@@ -118,6 +127,8 @@ QString AutoUpdater::statusText() const
 {
     if (!m_stoppedWhy.isEmpty())
         return QStringLiteral("自动更新已停止：") + m_stoppedWhy;
+    if (!m_schedule.running() && m_deadlinePassed)
+        return QStringLiteral("自动更新已到截止时间，停止；") + m_last;
     if (!m_schedule.running())
         return m_last.isEmpty() ? QString() : QStringLiteral("自动更新：") + m_last;
     QString text = QStringLiteral("自动更新：下次 %1").arg(hourMinute(*m_schedule.nextDue()));

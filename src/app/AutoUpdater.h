@@ -33,6 +33,9 @@ public:
 
     // The clock the updates go by (the system's unless a test gives its own).
     void setClock(UpdateClock &clock);
+    // Where the thread's deadline comes from; asked when updates start and when it changes.
+    void setDeadlineSource(std::function<std::optional<QDateTime>()> deadline) { m_deadlineOf = std::move(deadline); }
+    void deadlineChanged();
     // Every so many minutes from now on (0: off), as the menu's entries choose.
     void setInterval(int minutes);
     int interval() const { return m_schedule.running() ? m_schedule.intervalMinutes() : 0; }
@@ -60,5 +63,7 @@ private:
     QLabel *m_status = nullptr;
     QString m_last;       // "上次 hh:mm 新增 n 条"
     QString m_stoppedWhy; // why the updates stopped by themselves
+    bool m_deadlinePassed = false;
+    std::function<std::optional<QDateTime>()> m_deadlineOf;
     int m_networkFailures = 0;
 };

@@ -37,7 +37,12 @@ StatsFilterBar::StatsFilterBar(QWidget *parent) : QWidget(parent)
     row->addWidget(new QLabel(QStringLiteral("内容至少"), this));
     row->addWidget(m_minChars);
     row->addWidget(new QLabel(QStringLiteral("个字"), this));
+    m_afterDeadline = named(new QCheckBox(this), "AfterDeadlineLeftOut");
+    m_afterDeadline->setChecked(true);
+    m_afterDeadline->hide();
+    row->addWidget(m_afterDeadline);
     row->addStretch(1);
+    connect(m_afterDeadline, &QCheckBox::toggled, this, &StatsFilterBar::changed);
 
     connect(m_withoutOpening, &QCheckBox::toggled, this, &StatsFilterBar::changed);
     connect(m_dateWindow, &QCheckBox::toggled, this, [this](bool on) {
@@ -57,6 +62,8 @@ StatsFilter StatsFilterBar::filter() const
         filter.to = m_to->date();
     }
     filter.minContentChars = m_minChars->value();
+    if (!m_deadline.isEmpty() && m_afterDeadline->isChecked())
+        filter.deadline = QDateTime::fromString(m_deadline, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return filter;
 }
 
@@ -68,4 +75,14 @@ void StatsFilterBar::offerDates(QDate first, QDate last)
     const QSignalBlocker blockTo(m_to);
     m_from->setDate(first);
     m_to->setDate(last);
+}
+
+void StatsFilterBar::offerDeadline(const QString &deadline)
+{
+    const QSignalBlocker quiet(m_afterDeadline);
+    if (deadline != m_deadline)
+        m_afterDeadline->setChecked(true);
+    m_deadline = deadline;
+    m_afterDeadline->setText(QStringLiteral("截止 %1 后的不计").arg(deadline));
+    m_afterDeadline->setVisible(!deadline.isEmpty());
 }

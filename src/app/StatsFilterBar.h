@@ -20,6 +20,8 @@ public:
     StatsFilter filter() const;
     // The date window's bounds, unless the user has switched the date window on.
     void offerDates(QDate first, QDate last);
+    // The rows' thread's deadline ("YYYY-MM-DD HH:MM:SS"; empty: none): "截止后的不计", on by default.
+    void offerDeadline(const QString &deadline);
 
 signals:
     void changed();
@@ -30,4 +32,6 @@ private:
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     QSpinBox *m_minChars = nullptr;
+    QCheckBox *m_afterDeadline = nullptr;
+    QString m_deadline;
 };

@@ -103,6 +103,7 @@ void StatsWindow::refresh()
     // The date window starts as wide as the replies.
     if (const auto span = dateSpan(m_rows.snapshot))
         m_filters->offerDates(span->first, span->second);
+    m_filters->offerDeadline(m_rows.deadline);
     computeRanking();
     drawCharts();
 }

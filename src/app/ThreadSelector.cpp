@@ -132,6 +132,11 @@ StatsRows ThreadSelector::statsRows()
     if (!othersChosen()) {
         rows.thread = chosenThread();
         attachRecordedFloors(rows.snapshot, m_records, rows.thread);
+        if (!rows.thread.isEmpty()) {
+            rows.deadline = m_records.deadline(rows.thread);
+            if (!rows.deadline.isEmpty())
+                markChangedLate(rows.snapshot, m_records.edits(rows.thread), rows.deadline);
+        }
     }
     return rows;
 }

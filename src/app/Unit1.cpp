@@ -27,6 +27,7 @@
 #include "harvest/ThreadWalk.h"
 #include "harvest/WalkSettings.h"
 #include "harvest/WalkTexts.h"
+#include "harvest/UpdateSchedule.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
@@ -384,6 +385,42 @@ bool TForm1::walkThread(bool refusalThrows)
     return true;
 }
 
+QString TForm1::addressThread() const
+{
+    return Gbk::isBlank(Edit5->text()) ? QString() : threadKey(ForumPages::withoutHtmlSuffix(Edit5->text().trimmed()));
+}
+
+void TForm1::setDeadline()
+{
+    const QString thread = addressThread();
+    if (thread.isEmpty()) {
+        m_prompts.showWarning(this, m_title, QStringLiteral("请先在“统计的网址”里填入帖子的地址"));
+        return;
+    }
+    const QString now = m_walkStore.deadline(thread);
+    const std::optional<QString> answer = m_prompts.askText(
+        this, QStringLiteral("截止时间"),
+        QStringLiteral("截止时间（YYYY-MM-DD HH:MM，空为不限；现在：%1）：").arg(now.isEmpty() ? QStringLiteral("不限") : now));
+    if (!answer)
+        return;
+    const QDateTime deadline = UpdateSchedule::readTime(*answer);
+    if (!answer->trimmed().isEmpty() && !deadline.isValid()) {
+        m_prompts.showWarning(this, m_title, QStringLiteral("截止时间写作 YYYY-MM-DD HH:MM：%1").arg(*answer));
+        return;
+    }
+    const QString kept = deadline.isValid() ? deadline.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    m_walkStore.setDeadline(thread, kept);
+    log(QStringLiteral("截止时间：%1").arg(kept.isEmpty() ? QStringLiteral("不限") : kept));
+    m_autoUpdater->deadlineChanged();
+    showDeadline();
+}
+
+void TForm1::showDeadline()
+{
+    const QString thread = addressThread();
+    DBGrid1->setLateAfter(ReplySchema::dateColumn, thread.isEmpty() ? QString() : m_walkStore.deadline(thread));
+}
+
 int TForm1::updateThread()
 {
     // The thread in the address box, continued as 继续 does; the page count read from the page it goes on at.
@@ -405,6 +442,7 @@ int TForm1::updateThread()
     const int rows = ADOQuery1.active() ? ADOQuery1.recordCount() : 0;
     if (stored > 0 && rows >= stored)
         DBGrid1->markRows(rows - stored, stored);
+    showDeadline();
     if (stored > 0 && !isActiveWindow()) {
         m_unseenReplies += stored;
         setWindowTitle(QStringLiteral("Vantorel - 新回复 %1 条").arg(m_unseenReplies));
@@ -562,6 +600,11 @@ void TForm1::buildMenusAndStatusBar()
     addWalkSettingsEntries(*threadMenu, m_settings);
     m_autoUpdater = new AutoUpdater(*threadMenu, *statusBar(), m_operations, m_prompts, *this, m_title,
                                     [this] { return updateThread(); });
+    m_autoUpdater->setDeadlineSource([this]() -> std::optional<QDateTime> {
+        const QString deadline = m_walkStore.deadline(addressThread());
+        return deadline.isEmpty() ? std::nullopt : std::optional(UpdateSchedule::readTime(deadline));
+    });
+    addOperation(threadMenu, "DeadlineAction", QStringLiteral("截止时间…"), [this] { setDeadline(); });
 
     auto *statsMenu = menuBar()->addMenu(QStringLiteral("统计(&S)"));
     statsMenu->setObjectName(QStringLiteral("StatsMenu"));

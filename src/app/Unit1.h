@@ -78,6 +78,12 @@ private:
     bool walkThread(bool refusalThrows);
     // One update of 自动更新: the thread in the address box continued to its end; the replies it stored.
     int updateThread();
+    // The thread in the address box as the walk keys it; empty when the box is.
+    QString addressThread() const;
+    // 截止时间…: the deadline of the thread in the address box, kept with the thread.
+    void setDeadline();
+    // The grid marks the rows dated after that thread's deadline.
+    void showDeadline();
     void BitBtn5Click();
     void BitBtn6Click();
     void BitBtn7Click();

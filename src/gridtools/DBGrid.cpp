@@ -94,8 +94,11 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::BackgroundRole)
-            return m_grid->rowMarked(index.row()) ? QVariant(QColor(0xFF, 0xF2, 0xB3)) : QVariant();
+        if (role == Qt::BackgroundRole) {
+            if (m_grid->rowMarked(index.row()))
+                return QColor(0xFF, 0xF2, 0xB3);
+            return m_grid->rowLate(index.row()) ? QVariant(QColor(0xF8, 0xD7, 0xDA)) : QVariant();
+        }
         if (role != Qt::DisplayRole || !m_dataSet)
             return {};
         const int field = fieldOf(index.column());
@@ -276,6 +279,23 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
             viewport()->update();
         emit rowChosen(current.row());
     }
+}
+
+void DBGrid::setLateAfter(const QString &dateField, const QString &deadline)
+{
+    m_lateField = dateField;
+    m_deadline = deadline;
+    viewport()->update();
+}
+
+bool DBGrid::rowLate(int row) const
+{
+    const DataSet *rows = dataSet();
+    if (m_deadline.isEmpty() || !rows || !rows->active())
+        return false;
+    const int field = rows->fieldIndex(m_lateField);
+    // The stored form "YYYY-MM-DD HH:MM:SS" orders as the times do; the shown one follows the locale.
+    return field >= 0 && row < rows->recordCount() && rows->storedText(row, field) > m_deadline;
 }
 
 void DBGrid::markRows(int first, int count)

@@ -106,6 +106,9 @@ public:
     // Showing other rows (a search, a sort, another thread) drops the marks.
     void markRows(int first, int count);
     bool rowMarked(int row) const { return m_marked.count(row) > 0; }
+    // Rows whose date field (text "YYYY-MM-DD HH:MM:SS") is after the deadline stand out too; empty: none.
+    void setLateAfter(const QString &dateField, const QString &deadline);
+    bool rowLate(int row) const;
     int markedRows() const { return int(m_marked.size()); }
 
 signals:
@@ -131,6 +134,8 @@ private:
     GridFont m_titleFont;
     bool m_following = false;
     std::set<int> m_marked;
+    QString m_lateField;
+    QString m_deadline;
     static constexpr int followIntervalMs = 50;
     QTimer m_followTimer;
     int m_rowToFollow = -1;

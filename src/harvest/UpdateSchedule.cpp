@@ -38,6 +38,13 @@ void UpdateSchedule::clockSeen(const QDateTime &now)
         m_next = latest;
 }
 
+void UpdateSchedule::setDeadline(const std::optional<QDateTime> &deadline)
+{
+    m_deadline = deadline;
+    if (m_next && m_deadline && *m_next > *m_deadline)
+        m_next = m_deadline;
+}
+
 QDateTime UpdateSchedule::readTime(const QString &text)
 {
     QString time = text.trimmed();

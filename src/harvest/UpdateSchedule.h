@@ -26,6 +26,8 @@ public:
     void updated(const QDateTime &began, const QDateTime &now);
     // A clock that jumped back leaves the next update no further than one interval away.
     void clockSeen(const QDateTime &now);
+    // A deadline set or changed while updates run: the next one comes at it at the latest.
+    void setDeadline(const std::optional<QDateTime> &deadline);
 
     // "2026-12-24 20:00[:00]" or "2026-12-24T20:00[:00]"; an invalid QDateTime where it does not read.
     static QDateTime readTime(const QString &text);

@@ -1,5 +1,8 @@
 #include "stats/ContestStats.h"
 
+#include <set>
+#include <tuple>
+
 #include "common/AppError.h"
 #include "store/DataSet.h"
 #include "store/ReplySchema.h"
@@ -135,6 +138,22 @@ void ReplySnapshot::append(const QString &floorLabel, const QString &user, const
     append(floorLabel.toStdString(), user.toStdString(), content.toStdString(), storedDate.toStdString());
 }
 
+void markChangedLate(ReplySnapshot &snapshot, const std::vector<ReplyEdit> &edits, const QString &deadline)
+{
+    std::set<std::tuple<int, QString, QString>> late;
+    for (const ReplyEdit &edit : edits) {
+        if (edit.seen > deadline)
+            late.insert({edit.floorNo, edit.user, edit.storedText});
+    }
+    if (late.empty())
+        return;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const ReplySnapshot::Reply &reply = snapshot.reply(i);
+        if (late.count({reply.floor, snapshot.userName(reply.user), snapshot.content(i)}))
+            snapshot.setChangedLate(i);
+    }
+}
+
 QString ReplySnapshot::floorLabel(size_t index) const
 {
     const quint32 begin = index == 0 ? 0 : m_textEnds[index * 2 - 1];
@@ -197,6 +216,9 @@ bool StatsFilter::admits(const ReplySnapshot::Reply &reply) const
 {
     if (withoutOpeningPost && reply.floor == 0)
         return false;
+    if (deadline && (reply.changedLate || (reply.when != ReplySnapshot::noDate
+                                           && reply.when > QDateTime(deadline->date(), deadline->time(), Qt::UTC).toSecsSinceEpoch())))
+        return false;
     if (from || to) {
         if (reply.when == ReplySnapshot::noDate)
             return false;
@@ -217,6 +239,8 @@ QString StatsFilter::description() const
                 + (to ? to->toString(Qt::ISODate) : QStringLiteral("…"));
     if (minContentChars > 0)
         parts << QStringLiteral("内容至少 %1 个字").arg(minContentChars);
+    if (deadline)
+        parts << QStringLiteral("截止 %1 后的不计").arg(deadline->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     return parts.isEmpty() ? QStringLiteral("无筛选") : parts.join(QStringLiteral("，"));
 }
 

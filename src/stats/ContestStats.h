@@ -34,6 +34,7 @@ public:
         int user;        // index into userNames()
         qint64 when;     // seconds since 1970 of the wall-clock time; LLONG_MIN where there is no date
         int contentChars;
+        bool changedLate = false; // the forum changed it after the contest's deadline
     };
     static constexpr qint64 noDate = std::numeric_limits<qint64>::min();
 
@@ -47,6 +48,7 @@ public:
     size_t size() const { return m_replies.size(); }
     const Reply &reply(size_t index) const { return m_replies[index]; }
     void setForumFloor(size_t index, int floor) { m_replies[index].forumFloor = floor; }
+    void setChangedLate(size_t index) { m_replies[index].changedLate = true; }
     const QString &userName(int user) const { return m_userNames[size_t(user)]; }
     QString floorLabel(size_t index) const;
     QString content(size_t index) const;
@@ -60,6 +62,10 @@ private:
     std::string m_text; // floor labels and contents, UTF-8
     std::vector<quint32> m_textEnds; // two per reply: label end, content end
 };
+
+// Marks the replies the walk saw changed after the deadline ("YYYY-MM-DD HH:MM:SS"), found by label number,
+// user and the text first stored.
+void markChangedLate(ReplySnapshot &snapshot, const std::vector<ReplyEdit> &edits, const QString &deadline);
 
 // The floor a contest counts: the forum's own where it is known, otherwise the label's number.
 inline int contestFloor(const ReplySnapshot::Reply &reply)
@@ -81,6 +87,8 @@ struct StatsFilter
     std::optional<QDate> from; // inclusive
     std::optional<QDate> to;   // inclusive
     int minContentChars = 0;   // characters of the trimmed content
+    // The contest's deadline: replies dated after it, and replies the forum changed after it, do not count.
+    std::optional<QDateTime> deadline;
     bool admits(const ReplySnapshot::Reply &reply) const;
     // How the filter reads, for captions: "不计楼主，2008-05-06 至 2008-05-07，内容至少 5 个字", or "无筛选".
     QString description() const;

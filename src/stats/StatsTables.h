@@ -34,7 +34,8 @@ struct StatsRows
 {
     ReplySnapshot snapshot;
     QString description;
-    QString thread; // the thread the rows are limited to; empty: every thread
+    QString thread;   // the thread the rows are limited to; empty: every thread
+    QString deadline; // that thread's deadline ("YYYY-MM-DD HH:MM:SS"); empty: none
 };
 // What the rows are: every row or those a search chose (search: "用户名包含“张”", empty: no search), led by
 // the name of the thread they are limited to (empty: every thread).

@@ -286,6 +286,33 @@ bool WalkStore::recordEdit(qint64 replyId, const QString &newText)
     return true;
 }
 
+QString WalkStore::deadline(const QString &thread)
+{
+    sqlite3 *db = databaseOf(m_connection);
+    if (!tableExists(db, "vantorel_deadline"))
+        return {};
+    const Statement row = prepare(db, "SELECT deadline FROM vantorel_deadline WHERE thread = ?");
+    bindText(row.get(), 1, thread);
+    QString found;
+    eachRow(db, row.get(), [&](sqlite3_stmt *r) { found = textAt(r, 0); });
+    return found;
+}
+
+void WalkStore::setDeadline(const QString &thread, const QString &deadline)
+{
+    m_connection.requireWritable();
+    sqlite3 *db = databaseOf(m_connection);
+    exec(db, "CREATE TABLE IF NOT EXISTS vantorel_deadline (thread TEXT PRIMARY KEY, deadline TEXT NOT NULL)");
+    const Statement change = prepare(db, deadline.isEmpty()
+                                             ? "DELETE FROM vantorel_deadline WHERE thread = ?1"
+                                             : "INSERT OR REPLACE INTO vantorel_deadline (thread, deadline) VALUES (?1, ?2)");
+    bindText(change.get(), 1, thread);
+    if (!deadline.isEmpty())
+        bindText(change.get(), 2, deadline);
+    if (sqlite3_step(change.get()) != SQLITE_DONE)
+        fail(db);
+}
+
 std::vector<ReplyEdit> WalkStore::edits(const QString &thread)
 {
     std::vector<ReplyEdit> found;

@@ -134,6 +134,11 @@ public:
     int storePage(PageWrite &page, ADODataSet &rows);
     std::vector<ReplyEdit> edits(const QString &thread = QString());
 
+    // The contest's deadline kept for a thread ("YYYY-MM-DD HH:MM:SS", the forum's clock); empty when none.
+    QString deadline(const QString &thread);
+    // Keeps it (an empty one removes it), in vantorel_deadline, made when first needed.
+    void setDeadline(const QString &thread, const QString &deadline);
+
     // Forgets a thread's progress and records; its replies stay in `data`.
     void forget(const QString &thread);
     // Deletes every reply and all records, in one transaction.

@@ -6,6 +6,9 @@
 #include "support/WindowFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QUrl>
 #include <QLabel>
 #include <QTest>
 
@@ -147,6 +150,59 @@ private slots:
         QVERIFY2(status(w).endsWith("，网络出错 2 次"), qPrintable(status(w)));
         QVERIFY(w.form->findChild<QAction *>("AutoUpdate5")->isChecked());
         QCOMPARE(w.db.rows(), madeRange(0, 11));
+    }
+
+    // The demo forum's replies are dated 08:00 onwards on 2008-05-06, one a minute; the clock goes with them.
+    void theDeadlineEndsTheUpdatesAndLaterRepliesDoNotCount()
+    {
+        DemoForumProcess forum({"--total-replies", "30"});
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        SteppedClock clock(at("2008-05-06 08:30:00"));
+        w.form->autoUpdater().setClock(clock);
+        w.child<QLineEdit>("Edit5")->setText(forum.threadAddress());
+        w.prompts.textAnswers = {"2008-05-06 08:31:30"};
+        w.form->findChild<QAction *>("DeadlineAction")->trigger();
+        QTRY_VERIFY(w.logLines().contains("截止时间：2008-05-06 08:31:30"));
+        w.form->findChild<QAction *>("AutoUpdate1")->trigger();
+        QTRY_VERIFY(!w.form->operationRunning());
+        QCOMPARE(w.db.rows(), madeRange(0, 29));
+        forum.control("grow?n=3");
+        moveTo(w, clock, "2008-05-06 08:31:00");
+        QCOMPARE(status(w), QStringLiteral("自动更新：下次 08:31，上次 08:31 新增 3 条")); // the deadline's walk next
+        // Before the last walk: two more replies, and one changed (seen now, long after the deadline).
+        forum.control("grow?n=2");
+        forum.control("edit?floor=31&text=" + QUrl::toPercentEncoding("截止后改的"));
+        moveTo(w, clock, "2008-05-06 08:31:30");
+        QCOMPARE(w.db.rows(), madeRange(0, 34));
+        QVERIFY(w.form->findChild<QAction *>("AutoUpdate0")->isChecked());
+        QVERIFY2(status(w).startsWith("自动更新已到截止时间"), qPrintable(status(w)));
+        const int served = forum.pagesServed();
+        moveTo(w, clock, "2008-05-06 08:40:00");
+        QCOMPARE(forum.pagesServed(), served);
+
+        // The grid marks the replies dated after the deadline.
+        auto *grid = w.child<DBGrid>("DBGrid1");
+        QList<int> late;
+        for (int row = 0; row < 35; ++row) {
+            if (grid->rowLate(row))
+                late << row;
+        }
+        QCOMPARE(late, range(32, 34));
+
+        // The statistics over the thread leave out what came or changed after it, unless told otherwise.
+        w.form->findChild<QComboBox *>("ThreadSelector")->setCurrentIndex(1);
+        QTRY_VERIFY(!w.form->operationRunning());
+        w.form->findChild<QAction *>("StatsAction")->trigger();
+        auto *stats = w.form->findChild<QWidget *>("StatsWindow");
+        QVERIFY(stats);
+        auto *afterDeadline = stats->findChild<QCheckBox *>("AfterDeadlineLeftOut");
+        QVERIFY(afterDeadline->isVisible() && afterDeadline->isChecked());
+        QCOMPARE(afterDeadline->text(), QStringLiteral("截止 2008-05-06 08:31:30 后的不计"));
+        QTRY_VERIFY(stats->findChild<QLabel *>("StatsSummary")->text().startsWith("共 31 条回复"));
+        afterDeadline->setChecked(false);
+        QTRY_VERIFY(stats->findChild<QLabel *>("StatsSummary")->text().startsWith("共 35 条回复"));
+        QCOMPARE(w.prompts.texts("error"), QStringList());
     }
 };
 
