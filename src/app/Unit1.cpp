@@ -35,6 +35,7 @@
 #include "store/WalkStore.h"
 
 #include <QAction>
+#include <QSystemTrayIcon>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -445,7 +446,17 @@ int TForm1::updateThread()
     showDeadline();
     if (stored > 0 && !isActiveWindow()) {
         m_unseenReplies += stored;
-        setWindowTitle(QStringLiteral("Vantorel - 新回复 %1 条").arg(m_unseenReplies));
+        const QString news = QStringLiteral("新回复 %1 条").arg(m_unseenReplies);
+        setWindowTitle(QStringLiteral("Vantorel - ") + news);
+        // Where the desktop has a notification area, a message there too.
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            if (!m_tray) {
+                m_tray = new QSystemTrayIcon(windowIcon(), this);
+                connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] { activateWindow(); });
+            }
+            m_tray->show();
+            m_tray->showMessage(QStringLiteral("Vantorel"), news);
+        }
     }
     return stored;
 }

@@ -26,6 +26,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSystemTrayIcon;
 class ScratchBox;
 class ThreadSelector;
 class UpdateThrottle;
@@ -148,6 +149,7 @@ private:
     OperationGuard m_operations;
     AutoUpdater *m_autoUpdater = nullptr;
     int m_unseenReplies = 0; // stored by updates while the window was in the background
+    QSystemTrayIcon *m_tray = nullptr; // made when first needed, where the desktop has a notification area
     bool m_activatedOnce = false;
     int m_pageCountPauseMs = 3500;
     QString m_title;
