@@ -85,8 +85,11 @@ void AutoUpdater::runDue()
     try {
         const int stored = m_update();
         m_last = QStringLiteral("上次 %1 新增 %2 条").arg(hourMinute(began)).arg(stored);
-        if (stored > 0)
+        if (stored > 0) {
+            if (m_log)
+                m_log(QStringLiteral("自动更新 %1：新增 %2 条").arg(hourMinute(began)).arg(stored));
             emit repliesAdded(stored);
+        }
     } catch (const OperationCancelled &) {
         return; // the program is quitting
     } catch (const AppError &error) {
@@ -96,6 +99,8 @@ void AutoUpdater::runDue()
         }
         ++m_networkFailures;
         m_last = QStringLiteral("上次 %1 出错").arg(hourMinute(began));
+        if (m_log)
+            m_log(QStringLiteral("自动更新 %1 失败：%2").arg(hourMinute(began), oneLine(error.message())));
     }
     m_schedule.updated(began, m_clock->now());
     if (!m_schedule.running()) {
@@ -115,6 +120,8 @@ void AutoUpdater::deadlineChanged()
 
 void AutoUpdater::stopWith(const QString &why)
 {
+    if (m_log)
+        m_log(QStringLiteral("自动更新已停止：") + oneLine(why));
     m_schedule.stop();
     m_stoppedWhy = why;
     for (QAction *choice : m_choices->actions())

@@ -36,6 +36,8 @@ public:
     // Where the thread's deadline comes from; asked when updates start and when it changes.
     void setDeadlineSource(std::function<std::optional<QDateTime>()> deadline) { m_deadlineOf = std::move(deadline); }
     void deadlineChanged();
+    // Where a line per update that found something, and per failure, goes (the window's log).
+    void setLog(std::function<void(const QString &)> log) { m_log = std::move(log); }
     // Every so many minutes from now on (0: off), as the menu's entries choose.
     void setInterval(int minutes);
     int interval() const { return m_schedule.running() ? m_schedule.intervalMinutes() : 0; }
@@ -65,5 +67,6 @@ private:
     QString m_stoppedWhy; // why the updates stopped by themselves
     bool m_deadlinePassed = false;
     std::function<std::optional<QDateTime>()> m_deadlineOf;
+    std::function<void(const QString &)> m_log;
     int m_networkFailures = 0;
 };

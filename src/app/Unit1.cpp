@@ -615,6 +615,7 @@ void TForm1::buildMenusAndStatusBar()
         const QString deadline = m_walkStore.deadline(addressThread());
         return deadline.isEmpty() ? std::nullopt : std::optional(UpdateSchedule::readTime(deadline));
     });
+    m_autoUpdater->setLog([this](const QString &line) { log(line); });
     addOperation(threadMenu, "DeadlineAction", QStringLiteral("截止时间…"), [this] { setDeadline(); });
 
     auto *statsMenu = menuBar()->addMenu(QStringLiteral("统计(&S)"));

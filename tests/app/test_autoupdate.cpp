@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QLabel>
 #include <QTest>
@@ -105,6 +106,9 @@ private slots:
         moveTo(w, clock, "2026-12-24 20:03:00");
         QCOMPARE(w.form->windowTitle(), QStringLiteral("Vantorel - 新回复 2 条"));
         QCOMPARE(w.db.rows(), madeRange(0, 34));
+        // A log line for each update that found something, none for the one that did not.
+        QTRY_COMPARE(w.logLines().filter(QRegularExpression("^自动更新")),
+                     QStringList({"自动更新 20:00：新增 30 条", "自动更新 20:01：新增 3 条", "自动更新 20:03：新增 2 条"}));
         elsewhere.hide();
         w.form->activateWindow();
         QTRY_COMPARE(w.form->windowTitle(), QStringLiteral("Vantorel"));
@@ -148,6 +152,7 @@ private slots:
         moveTo(w, clock, "2026-12-24 10:27:00");
         QCOMPARE(w.prompts.texts("error").size(), 1);
         QVERIFY2(status(w).endsWith("，网络出错 2 次"), qPrintable(status(w)));
+        QTRY_COMPARE(w.logLines().filter(QRegularExpression("^自动更新 10:2[17] 失败：")).size(), 2);
         QVERIFY(w.form->findChild<QAction *>("AutoUpdate5")->isChecked());
         QCOMPARE(w.db.rows(), madeRange(0, 11));
     }
