@@ -127,7 +127,8 @@ void ThreadSelector::search(int column, const QString &columnName, const QString
 
 StatsRows ThreadSelector::statsRows()
 {
-    StatsRows rows{snapshotOf(m_listing.rows(), letWaitingEventsThrough), QString()};
+    StatsRows rows;
+    rows.snapshot = snapshotOf(m_listing.rows(), letWaitingEventsThrough);
     rows.description = rowsDescription(rows.snapshot.size(), m_listing.searchDescription(), limitName());
     if (!othersChosen()) {
         rows.thread = chosenThread();
