@@ -3,6 +3,7 @@
 #include "cli/CliCommon.h"
 #include "common/AppError.h"
 #include "forum/ForumPages.h"
+#include "harvest/UpdateSchedule.h"
 #include "stats/PublicDraw.h"
 #include "store/ADOConnection.h"
 #include "store/WalkStore.h"
@@ -41,16 +42,13 @@ void tellWritten(const QStringList &paths)
     Cli::err(text);
 }
 
-// A time as typed: "YYYY-MM-DD HH:MM[:SS]" or "YYYY-MM-DDTHH:MM[:SS]".
+// A time as typed: "YYYY-MM-DD HH:MM[:SS]" or "YYYY-MM-DDTHH:MM[:SS]", read as --every/--until read it.
 QString timeOption(const QString &text, const QString &option)
 {
-    QString time = text.trimmed();
-    time.replace(u'T', u' ');
-    if (time.size() == 16)
-        time += QStringLiteral(":00");
-    if (!QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+    const QDateTime time = UpdateSchedule::readTime(text);
+    if (!time.isValid())
         throw CommandFailed(ExitStatus::Usage, QStringLiteral("%1 写作 YYYY-MM-DD HH:MM[:SS]：%2").arg(option, text));
-    return time;
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
