@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -22,6 +23,20 @@ bool folderTakesFiles(const QString &databaseFile)
 
 // A concurrent writer makes a statement wait this long before it fails as locked.
 constexpr int busyTimeoutMs = 5000;
+
+// Switching a file to the write-ahead log takes it whole for a moment, and SQLite answers busy at once there
+// rather than through the busy wait (two programs opening the same new file together): it is tried again for
+// as long as a statement would wait.
+int runFirstStatement(sqlite3 *db, const char *statement)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int status;
+    while ((status = sqlite3_exec(db, statement, nullptr, nullptr, nullptr)) == SQLITE_BUSY
+           && waited.elapsed() < busyTimeoutMs)
+        sqlite3_sleep(10);
+    return status;
+}
 }
 
 ADOConnection::ADOConnection(QString name) : m_name(std::move(name)) {}
@@ -64,7 +79,7 @@ void ADOConnection::open()
     // The first statement also tells a file that is no database.
     const char *const firstStatement = folderWritable ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"
                                                       : "SELECT count(*) FROM sqlite_master";
-    if (sqlite3_exec(db, firstStatement, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (runFirstStatement(db, firstStatement) != SQLITE_OK) {
         const int code = sqlite3_errcode(db);
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         // A read-only file cannot switch its journal; it still reads.

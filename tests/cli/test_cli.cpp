@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -412,6 +414,31 @@ private slots:
         QCOMPARE(exportedRows(db, forum.threadAddress()), madeRange(0, 399));
         QCOMPARE(exportedRows(db, forum.base() + "read/2.html"), madeRange(0, 9));
         QCOMPARE(db.rows().size(), 410);
+    }
+
+    // Eight walkers of one thread started together on a new database, a hundred times: one walks, every other is
+    // refused as the lock says (never a database error), and the table is one walk's.
+    void eightWalkersStartedTogetherOneWalks()
+    {
+        DemoForumProcess forum({"--total-replies", "100", "--delay-ms", "40"});
+        for (int round = 1; round <= 100; ++round) {
+            TempDatabase db;
+            std::vector<std::unique_ptr<CliProcess>> walkers;
+            for (int i = 0; i < 8; ++i)
+                walkers.push_back(std::make_unique<CliProcess>(walkArguments(db, forum, {"-q"})));
+            QStringList statuses;
+            for (const auto &walker : walkers) {
+                const Outcome outcome = walker->finish();
+                statuses << QString::number(outcome.exitCode);
+                if (outcome.exitCode == 8)
+                    QVERIFY2(outcome.err.contains("正由另一个程序统计"), qPrintable(outcome.err));
+                else
+                    QVERIFY2(outcome.exitCode == 0, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(outcome.err)));
+            }
+            statuses.sort();
+            QCOMPARE(statuses, QStringList({"0", "8", "8", "8", "8", "8", "8", "8"}));
+            QCOMPARE(db.rows(), madeRange(0, 99));
+        }
     }
 
     // 重新统计 reads the forum before it deletes anything: a forum that does not answer with the thread leaves

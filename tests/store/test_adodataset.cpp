@@ -12,7 +12,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <memory>
+#include <thread>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -351,6 +353,30 @@ private slots:
         // Once the lock is gone the same record goes in.
         query->post();
         QCOMPARE(db->rows(), QStringList{QStringLiteral("|x||")});
+    }
+
+    // A new file (rollback journal) is switched to the write-ahead log on opening; another program writing to
+    // it then makes the switch wait as any statement waits, instead of failing as locked at once.
+    void openingWaitsForAnotherWriterOfANewFile()
+    {
+        query.reset();
+        connection.reset();
+        TempDatabase fresh;
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(fresh.path().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO data VALUES ('1楼', 'w', 'x', '')", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        std::thread writer([other] {
+            QThread::msleep(300);
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        ADOConnection opening(QStringLiteral("Waiting"));
+        opening.setDatabaseFile(fresh.path());
+        const QString failure = errorOf([&] { opening.open(); });
+        writer.join();
+        QCOMPARE(failure, QStringLiteral("(no error)"));
+        QCOMPARE(fresh.rows(), QStringList{QStringLiteral("1楼|w|x|")});
     }
 
     void aRowThatWouldPassTheMemoryLimitIsNeitherWrittenNorShown()
