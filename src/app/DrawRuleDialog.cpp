@@ -1,5 +1,7 @@
 #include "app/DrawRuleDialog.h"
 
+#include "common/AppError.h"
+
 #include "app/FormControls.h"
 #include "forum/ForumPages.h"
 #include "store/WalkStore.h"
@@ -94,7 +96,7 @@ PublicDraw::Rule DrawRuleDialog::rule() const
     PublicDraw::Rule rule;
     // An address typed or pasted reads as the walk keys its thread.
     const QString typed = m_thread->currentText().trimmed();
-    rule.thread = typed.isEmpty() ? QString() : threadKey(ForumPages::withoutHtmlSuffix(typed));
+    rule.thread = typed.isEmpty() ? QString() : threadKeyOfAddress(typed);
     rule.pool = PublicDraw::Pool(m_pool->currentIndex());
     rule.method = PublicDraw::Method(m_method->currentIndex());
     rule.withoutOpeningPost = m_withoutOpening->isChecked();
@@ -109,13 +111,12 @@ PublicDraw::Rule DrawRuleDialog::rule() const
 
 QString DrawRuleDialog::problem() const
 {
-    const PublicDraw::Rule chosen = rule();
-    if (chosen.thread.isEmpty())
-        return QStringLiteral("请选择帖子");
-    if (chosen.publicValue.isEmpty())
-        return QStringLiteral("请说明用哪个公开号码定种子，例如 2026-12-24 福彩3D 开奖号码");
-    if (!chosen.from.isEmpty() && chosen.from >= chosen.until)
-        return QStringLiteral("开始时间要早于截止时间");
+    // The rule's own checks, as the command line makes them.
+    try {
+        PublicDraw::checkRule(rule());
+    } catch (const AppError &error) {
+        return error.message();
+    }
     return {};
 }
 

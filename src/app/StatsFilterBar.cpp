@@ -62,9 +62,12 @@ StatsFilter StatsFilterBar::filter() const
         filter.to = m_to->date();
     }
     filter.minContentChars = m_minChars->value();
-    if (!m_deadline.isEmpty() && m_afterDeadline->isChecked())
-        filter.deadline = QDateTime::fromString(m_deadline, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return filter;
+}
+
+bool StatsFilterBar::deadlineCounts() const
+{
+    return m_afterDeadline->isChecked();
 }
 
 void StatsFilterBar::offerDates(QDate first, QDate last)

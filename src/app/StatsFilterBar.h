@@ -17,7 +17,9 @@ class StatsFilterBar : public QWidget
 public:
     explicit StatsFilterBar(QWidget *parent = nullptr);
 
+    // The filter as set, without the deadline: whether it counts is deadlineCounts().
     StatsFilter filter() const;
+    bool deadlineCounts() const;
     // The date window's bounds, unless the user has switched the date window on.
     void offerDates(QDate first, QDate last);
     // The rows' thread's deadline ("YYYY-MM-DD HH:MM:SS"; empty: none): "截止后的不计", on by default.

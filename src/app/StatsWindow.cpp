@@ -10,6 +10,7 @@
 #include "common/EventPump.h"
 #include "gridtools/CellTable.h"
 #include "gridtools/DBFunctions.h"
+#include "stats/ContestRows.h"
 #include "stats/StatsTables.h"
 
 #include <QApplication>
@@ -79,6 +80,11 @@ StatsWindow::StatsWindow(UserPrompts &prompts, OperationGuard &operations, HtmlL
 
 StatsWindow::~StatsWindow() = default;
 
+StatsFilter StatsWindow::filter() const
+{
+    return withStoredDeadline(m_filters->filter(), m_rows, m_filters->deadlineCounts());
+}
+
 void StatsWindow::computing(const std::function<void()> &work)
 {
     // Every computation shows the busy cursor from its start: taking the rows of a large table takes long
@@ -124,7 +130,7 @@ void StatsWindow::buildRankingTab()
 void StatsWindow::computeRanking()
 {
     computing([this] {
-        StatsTable table = rankingTable(m_rows.snapshot, m_filters->filter(), letWaitingEventsThrough);
+        StatsTable table = rankingTable(m_rows.snapshot, filter(), letWaitingEventsThrough);
         m_summary->setText(table.summary);
         showTable(*m_ranking, std::move(table));
     });
@@ -156,7 +162,7 @@ void StatsWindow::buildFloorTab()
 void StatsWindow::lookUpFloors()
 {
     computing([this] {
-        showTable(*m_floors, floorTable(m_rows.snapshot, m_floorInput->text(), letWaitingEventsThrough));
+        showTable(*m_floors, floorTable(m_rows.snapshot, m_floorInput->text(), filter(), letWaitingEventsThrough));
         setMessage(QString());
     });
 }
@@ -220,7 +226,7 @@ void StatsWindow::draw()
     computing([this] {
         const quint64 seed = parseSeed(m_seed->text());
         const DrawKind kind = m_drawKind->currentIndex() == 0 ? DrawKind::Users : DrawKind::Floors;
-        StatsTable table = drawTable(m_rows.snapshot, m_filters->filter(), kind, size_t(m_drawCount->value()), seed);
+        StatsTable table = drawTable(m_rows.snapshot, filter(), kind, size_t(m_drawCount->value()), seed);
         m_lastDraw = table.summary;
         m_drawInfo->setText(m_lastDraw);
         showTable(*m_drawn, std::move(table));
@@ -256,13 +262,15 @@ void StatsWindow::announceRule()
     proposal.thread = m_rows.thread.isEmpty() ? threads.value(0) : m_rows.thread;
     proposal.pool = m_drawKind->currentIndex() == 0 ? PublicDraw::Pool::UsersOnce : PublicDraw::Pool::Floors;
     proposal.winners = m_drawCount->value();
-    const StatsFilter filter = m_filters->filter();
-    proposal.withoutOpeningPost = filter.withoutOpeningPost;
-    proposal.minContentChars = filter.minContentChars;
-    if (filter.from)
-        proposal.from = filter.from->toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
-    proposal.until = filter.to ? filter.to->toString(Qt::ISODate) + QStringLiteral(" 23:59:59")
-                               : QDateTime::currentDateTime().addDays(7).toString(QStringLiteral("yyyy-MM-dd 20:00:00"));
+    const StatsFilter chosen = filter();
+    proposal.withoutOpeningPost = chosen.withoutOpeningPost;
+    proposal.minContentChars = chosen.minContentChars;
+    if (chosen.from)
+        proposal.from = chosen.from->toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+    // The thread's stored deadline where it has one, else the date window's end, else a week from now.
+    proposal.until = !m_rows.deadline.isEmpty() ? m_rows.deadline
+        : chosen.to ? chosen.to->toString(Qt::ISODate) + QStringLiteral(" 23:59:59")
+                    : QDateTime::currentDateTime().addDays(7).toString(QStringLiteral("yyyy-MM-dd 20:00:00"));
     const std::optional<PublicDraw::Rule> rule = prompts().askDrawRule(this, proposal, threads);
     if (!rule)
         return;
@@ -340,17 +348,19 @@ void StatsWindow::verifyPublished()
         const PublicDraw::Rule rule = PublicDraw::ruleOfAnnouncement(text);
         // With the thread's stored replies (a fresh walk), also what the forum no longer shows or shows changed.
         std::optional<PublicDraw::CandidateList> now;
+        std::optional<PublicDraw::ThreadReplies> stored;
         const QStringList walked = m_threadSource.walkedThreads ? m_threadSource.walkedThreads() : QStringList();
         if (walked.contains(rule.thread) && m_threadSource.storedReplies) {
-            const PublicDraw::ThreadReplies replies = m_threadSource.storedReplies(rule.thread);
-            now = PublicDraw::candidates(replies.snapshot, rule, replies.edits);
+            stored = m_threadSource.storedReplies(rule.thread);
+            now = PublicDraw::candidates(stored->snapshot, rule, stored->edits);
         }
         const QStringList differences = PublicDraw::verify(text, readWhole(*list), now ? &*now : nullptr);
+        const QString report = PublicDraw::verificationReport(differences, stored ? &stored->pageReads : nullptr);
         setMessage(QString());
         if (differences.isEmpty())
-            prompts().showInformation(this, QStringLiteral("核对"), QStringLiteral("一致"));
+            prompts().showInformation(this, QStringLiteral("核对"), report);
         else
-            prompts().showWarning(this, QStringLiteral("核对"), QStringLiteral("不一致\n") + differences.join(u'\n'));
+            prompts().showWarning(this, QStringLiteral("核对"), report);
     });
 }
 
@@ -388,9 +398,9 @@ void StatsWindow::buildChartTab()
 void StatsWindow::drawCharts()
 {
     computing([this] {
-        const StatsFilter filter = m_filters->filter();
-        m_dayChart->setBars(dayChart(m_rows.snapshot, filter, letWaitingEventsThrough), Qt::Vertical);
-        const ChartBars top = topUsersChart(m_rows.snapshot, filter, letWaitingEventsThrough);
+        const StatsFilter chosen = filter();
+        m_dayChart->setBars(dayChart(m_rows.snapshot, chosen, letWaitingEventsThrough), Qt::Vertical);
+        const ChartBars top = topUsersChart(m_rows.snapshot, chosen, letWaitingEventsThrough);
         m_topChart->setBars(top, Qt::Horizontal);
         m_chartNote->setText(top.note);
         m_chartNote->setVisible(!top.note.isEmpty());
@@ -416,6 +426,6 @@ QWidget *StatsWindow::exportButtons(const CellTable &table, const QString &what)
     // The caption says what the table is, over which rows, with which filters and, for a draw, which seed.
     return exportRow(table, what, [this, &table, what] {
         const bool drawn = &table == m_drawn && !m_lastDraw.isEmpty();
-        return exportCaption(what, m_rows.description, drawn ? m_lastDraw : m_filters->filter().description());
+        return exportCaption(what, m_rows.description, drawn ? m_lastDraw : filter().description());
     });
 }

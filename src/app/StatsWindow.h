@@ -59,6 +59,8 @@ private:
     void drawCharts();
     void saveChart();
     QWidget *exportButtons(const CellTable &table, const QString &what);
+    // The filter bar's rule with the rows' stored deadline, where it counts.
+    StatsFilter filter() const;
     // Runs a computation with a busy cursor; its error is shown in the window.
     void computing(const std::function<void()> &work);
 

@@ -5,6 +5,7 @@
 #include "store/ADODataSet.h"
 #include "store/ReplyListing.h"
 #include "store/WalkStore.h"
+#include "stats/ContestRows.h"
 
 namespace {
 // The entry for rows no walked thread holds; no thread's key looks like it.
@@ -127,19 +128,10 @@ void ThreadSelector::search(int column, const QString &columnName, const QString
 
 StatsRows ThreadSelector::statsRows()
 {
-    StatsRows rows;
-    rows.snapshot = snapshotOf(m_listing.rows(), letWaitingEventsThrough);
-    rows.description = rowsDescription(rows.snapshot.size(), m_listing.searchDescription(), limitName());
-    if (!othersChosen()) {
-        rows.thread = chosenThread();
-        attachRecordedFloors(rows.snapshot, m_records, rows.thread);
-        if (!rows.thread.isEmpty()) {
-            rows.deadline = m_records.deadline(rows.thread);
-            if (!rows.deadline.isEmpty())
-                markChangedLate(rows.snapshot, m_records.edits(rows.thread), rows.deadline);
-        }
-    }
-    return rows;
+    RowChoice choice;
+    choice.otherRows = othersChosen();
+    choice.thread = chosenThread();
+    return contestRows(m_listing, m_records, choice, limitName(), letWaitingEventsThrough);
 }
 
 std::pair<std::vector<ReplyEdit>, QString> ThreadSelector::edits() const

@@ -388,7 +388,7 @@ bool TForm1::walkThread(bool refusalThrows)
 
 QString TForm1::addressThread() const
 {
-    return Gbk::isBlank(Edit5->text()) ? QString() : threadKey(ForumPages::withoutHtmlSuffix(Edit5->text().trimmed()));
+    return Gbk::isBlank(Edit5->text()) ? QString() : threadKeyOfAddress(Edit5->text());
 }
 
 void TForm1::setDeadline()

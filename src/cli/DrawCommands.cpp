@@ -82,7 +82,7 @@ int runDrawRuleCommand(const QStringList &arguments)
     Rule rule;
     const QString address = parser.positionalArguments().at(0);
     Cli::checkWebAddress(address, QStringLiteral("帖子地址"));
-    rule.thread = threadKey(ForumPages::withoutHtmlSuffix(address.trimmed()));
+    rule.thread = threadKeyOfAddress(address);
     rule.until = timeOption(parser.value(until), QStringLiteral("--until"));
     if (parser.isSet(from))
         rule.from = timeOption(parser.value(from), QStringLiteral("--from"));
@@ -156,23 +156,22 @@ int runVerifyCommand(const QStringList &arguments)
     const QString announcement = QString::fromUtf8(readWhole(parser.positionalArguments().at(0), QStringLiteral("公示")));
     const QByteArray list = readWhole(parser.positionalArguments().at(1), QStringLiteral("名单"));
     QStringList differences;
+    std::optional<ThreadReplies> stored;
     try {
         std::optional<CandidateList> recomputed;
         if (parser.isSet(db)) {
             const Rule rule = ruleOfAnnouncement(announcement);
             ADOConnection connection(QStringLiteral("ADOConnection1"));
             Cli::openDatabase(connection, parser.value(db));
-            const ThreadReplies replies = storedReplies(connection, rule.thread);
-            recomputed = candidates(replies.snapshot, rule, replies.edits);
+            stored = storedReplies(connection, rule.thread);
+            recomputed = candidates(stored->snapshot, rule, stored->edits);
         }
         differences = verify(announcement, list, recomputed ? &*recomputed : nullptr);
     } catch (const AppError &error) {
         throw CommandFailed(error);
     }
-    if (differences.isEmpty()) {
-        Cli::out(QStringLiteral("一致\n"));
+    Cli::out(verificationReport(differences, stored ? &stored->pageReads : nullptr) + u'\n');
+    if (differences.isEmpty())
         return int(ExitStatus::Done);
-    }
-    Cli::out(QStringLiteral("不一致\n") + differences.join(u'\n') + u'\n');
     return int(ExitStatus::Mismatch);
 }

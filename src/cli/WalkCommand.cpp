@@ -128,7 +128,7 @@ int runWalkCommand(const QStringList &arguments)
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("不可用：请用 --password-file。"),
                                       QStringLiteral("PASSWORD"));
     const QCommandLineOption every(QStringLiteral("every"),
-                                   QStringLiteral("一直更新：每隔这么久接着统计一次（如 10m、1h），直到 --until 或 Ctrl+C。"),
+                                   QStringLiteral("一直更新：每隔这么久接着统计一次（如 10m、1h），直到 --until（默认帖子存的截止时间）或 Ctrl+C。"),
                                    QStringLiteral("MINUTES"));
     const QCommandLineOption until(QStringLiteral("until"),
                                    QStringLiteral("截止时间：到时最后统计一次，然后结束（YYYY-MM-DDTHH:MM）。"), QStringLiteral("TIME"));
@@ -284,6 +284,14 @@ int runWalkCommand(const QStringList &arguments)
         clock = std::make_unique<InputClock>();
     else
         clock = std::make_unique<SystemClock>();
+    // Without --until, the thread's stored deadline ends the updates, as it ends the window's.
+    if (!deadline) {
+        const QString stored = store.deadline(threadKey(thread));
+        if (!stored.isEmpty()) {
+            deadline = UpdateSchedule::readTime(stored);
+            Cli::err(QStringLiteral("截止时间 %1：到时最后统计一次\n").arg(stored));
+        }
+    }
     UpdateSchedule schedule;
     schedule.start(clock->now(), everyMinutes, deadline);
     WalkProgress total;

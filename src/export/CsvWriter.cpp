@@ -16,7 +16,9 @@ bool needsGuard(const QString &text)
     return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
 }
 
-void appendField(QByteArray &line, const QString &value)
+} // namespace
+
+void appendCsvField(QByteArray &line, const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
     const bool quoted = utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r');
@@ -32,6 +34,8 @@ void appendField(QByteArray &line, const QString &value)
     }
     line += '"';
 }
+
+namespace {
 
 QString fieldText(const ExportCell &cell, CellKind kind)
 {
@@ -50,7 +54,7 @@ bool writeCsv(const ExportTable &table, QIODevice &out, const std::function<void
     for (qsizetype c = 0; c < titles.size(); ++c) {
         if (c > 0)
             buffer += ',';
-        appendField(buffer, titles[c]);
+        appendCsvField(buffer, titles[c]);
     }
     buffer += "\r\n";
     std::vector<ExportCell> cells;
@@ -60,7 +64,7 @@ bool writeCsv(const ExportTable &table, QIODevice &out, const std::function<void
         for (size_t c = 0; c < cells.size(); ++c) {
             if (c > 0)
                 buffer += ',';
-            appendField(buffer, fieldText(cells[c], kinds[c]));
+            appendCsvField(buffer, fieldText(cells[c], kinds[c]));
         }
         buffer += "\r\n";
         if (buffer.size() >= 1 << 20) {

@@ -379,6 +379,7 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
     for (const KnownReply &reply : write.replies)
         write.labels.push_back(ReplySchema::floorLabel(reply.floorNo));
     write.edits = outcome.edits;
+    write.pageRead = page;
     storePage(write);
 
     // Only what the commit holds moves the walk on.

@@ -91,6 +91,8 @@ std::optional<int> floorNumberOf(std::string_view label)
     return negative ? -number : number;
 }
 
+} // namespace
+
 bool codePointLess(const QString &a, const QString &b)
 {
     // UTF-16 order differs from code point order only where surrogates meet characters above U+D7FF.
@@ -98,8 +100,6 @@ bool codePointLess(const QString &a, const QString &b)
     const QList<uint> y = b.toUcs4();
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
-
-} // namespace
 
 std::optional<int> floorNumber(const QString &label)
 {
@@ -138,20 +138,26 @@ void ReplySnapshot::append(const QString &floorLabel, const QString &user, const
     append(floorLabel.toStdString(), user.toStdString(), content.toStdString(), storedDate.toStdString());
 }
 
-void markChangedLate(ReplySnapshot &snapshot, const std::vector<ReplyEdit> &edits, const QString &deadline)
+void attachEdits(ReplySnapshot &snapshot, const std::vector<ReplyEdit> &edits)
 {
-    std::set<std::tuple<int, QString, QString>> late;
+    std::map<std::tuple<int, QString, QString>, qint64> changed;
     for (const ReplyEdit &edit : edits) {
-        if (edit.seen > deadline)
-            late.insert({edit.floorNo, edit.user, edit.storedText});
+        qint64 &last = changed.try_emplace({edit.floorNo, edit.user, edit.storedText}, ReplySnapshot::noDate).first->second;
+        last = std::max(last, storedTime(edit.seen));
     }
-    if (late.empty())
+    if (changed.empty())
         return;
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ReplySnapshot::Reply &reply = snapshot.reply(i);
-        if (late.count({reply.floor, snapshot.userName(reply.user), snapshot.content(i)}))
-            snapshot.setChangedLate(i);
+        const auto found = changed.find({reply.floor, snapshot.userName(reply.user), snapshot.content(i)});
+        if (found != changed.end())
+            snapshot.setLastChanged(i, found->second);
     }
+}
+
+qint64 storedTime(const QString &text)
+{
+    return readStoredDate(text.toStdString());
 }
 
 QString ReplySnapshot::floorLabel(size_t index) const
@@ -212,21 +218,52 @@ ReplySnapshot snapshotOf(const DataSet &dataSet, const std::function<void()> &ti
     return snapshot;
 }
 
-bool StatsFilter::admits(const ReplySnapshot::Reply &reply) const
+namespace {
+qint64 secondsOf(const QDateTime &time)
 {
-    if (withoutOpeningPost && reply.floor == 0)
-        return false;
-    if (deadline && (reply.changedLate || (reply.when != ReplySnapshot::noDate
-                                           && reply.when > QDateTime(deadline->date(), deadline->time(), Qt::UTC).toSecsSinceEpoch())))
-        return false;
-    if (from || to) {
+    return QDateTime(time.date(), time.time(), Qt::UTC).toSecsSinceEpoch();
+}
+} // namespace
+
+StatsFilter::Verdict StatsFilter::verdict(const ReplySnapshot::Reply &reply) const
+{
+    if (withoutOpeningPost && contestFloor(reply) == 0)
+        return Verdict::OpeningPost;
+    if (from || to || start || deadline) {
         if (reply.when == ReplySnapshot::noDate)
-            return false;
+            return Verdict::OutsideDates;
         const QDate day = dayOf(reply.when);
-        if ((from && day < *from) || (to && day > *to))
-            return false;
+        if ((from && day < *from) || (to && day > *to) || (start && reply.when < secondsOf(*start)))
+            return Verdict::OutsideDates;
     }
-    return reply.contentChars >= minContentChars;
+    if (reply.contentChars < minContentChars)
+        return Verdict::TooShort;
+    if (deadline) {
+        const qint64 end = secondsOf(*deadline);
+        if (reply.when > end)
+            return Verdict::PostedLate;
+        if (reply.lastChanged != ReplySnapshot::noDate && reply.lastChanged > end)
+            return Verdict::ChangedLate;
+    }
+    return Verdict::Admitted;
+}
+
+bool StatsFilter::lateOnly(const ReplySnapshot::Reply &reply) const
+{
+    const Verdict v = verdict(reply);
+    return v == Verdict::PostedLate || v == Verdict::ChangedLate;
+}
+
+void StatsFilter::check() const
+{
+    if (start && deadline && *start >= *deadline)
+        throw AppError(QStringLiteral("开始时间要早于截止时间"), ErrorKind::Usage);
+    if (from && to && *from > *to)
+        throw AppError(QStringLiteral("日期 %1 在 %2 之后，没有回复能参与")
+                           .arg(from->toString(Qt::ISODate), to->toString(Qt::ISODate)),
+                       ErrorKind::Usage);
+    if (minContentChars < 0)
+        throw AppError(QStringLiteral("内容至少的字数不能小于 0"), ErrorKind::Usage);
 }
 
 QString StatsFilter::description() const
@@ -237,6 +274,8 @@ QString StatsFilter::description() const
     if (from || to)
         parts << (from ? from->toString(Qt::ISODate) : QStringLiteral("…")) + QStringLiteral(" 至 ")
                 + (to ? to->toString(Qt::ISODate) : QStringLiteral("…"));
+    if (start)
+        parts << QStringLiteral("%1 起").arg(start->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     if (minContentChars > 0)
         parts << QStringLiteral("内容至少 %1 个字").arg(minContentChars);
     if (deadline)

@@ -34,7 +34,7 @@ public:
         int user;        // index into userNames()
         qint64 when;     // seconds since 1970 of the wall-clock time; LLONG_MIN where there is no date
         int contentChars;
-        bool changedLate = false; // the forum changed it after the contest's deadline
+        qint64 lastChanged = noDate; // when the walk last saw the forum change it; noDate: never
     };
     static constexpr qint64 noDate = std::numeric_limits<qint64>::min();
 
@@ -48,7 +48,7 @@ public:
     size_t size() const { return m_replies.size(); }
     const Reply &reply(size_t index) const { return m_replies[index]; }
     void setForumFloor(size_t index, int floor) { m_replies[index].forumFloor = floor; }
-    void setChangedLate(size_t index) { m_replies[index].changedLate = true; }
+    void setLastChanged(size_t index, qint64 when) { m_replies[index].lastChanged = std::max(m_replies[index].lastChanged, when); }
     const QString &userName(int user) const { return m_userNames[size_t(user)]; }
     QString floorLabel(size_t index) const;
     QString content(size_t index) const;
@@ -63,9 +63,14 @@ private:
     std::vector<quint32> m_textEnds; // two per reply: label end, content end
 };
 
-// Marks the replies the walk saw changed after the deadline ("YYYY-MM-DD HH:MM:SS"), found by label number,
-// user and the text first stored.
-void markChangedLate(ReplySnapshot &snapshot, const std::vector<ReplyEdit> &edits, const QString &deadline);
+// Gives each reply the time the walk last saw the forum change it, found by label number, user and the text
+// first stored.
+void attachEdits(ReplySnapshot &snapshot, const std::vector<ReplyEdit> &edits);
+// A stored time ("YYYY-MM-DD HH:MM:SS") as the snapshot counts it; noDate where it does not read.
+qint64 storedTime(const QString &text);
+
+// Code-point order, the order a draw's candidate names take on every system.
+bool codePointLess(const QString &a, const QString &b);
 
 // The floor a contest counts: the forum's own where it is known, otherwise the label's number.
 inline int contestFloor(const ReplySnapshot::Reply &reply)
@@ -81,15 +86,27 @@ class DataSet;
 // The rows a data set holds now, in its current order (its fields 楼层, 用户名, 回复内容 and 回复日期).
 ReplySnapshot snapshotOf(const DataSet &dataSet, const std::function<void()> &tick = {});
 
+// Who takes part in a contest: the one rule every table, chart and draw of both faces admits replies by.
 struct StatsFilter
 {
-    bool withoutOpeningPost = false;
-    std::optional<QDate> from; // inclusive
-    std::optional<QDate> to;   // inclusive
-    int minContentChars = 0;   // characters of the trimmed content
+    bool withoutOpeningPost = false; // the opening post (contest floor 0) does not count
+    std::optional<QDate> from;       // days, inclusive
+    std::optional<QDate> to;         // days, inclusive
+    std::optional<QDateTime> start;  // replies dated before it do not count
+    int minContentChars = 0;         // characters of the trimmed content
     // The contest's deadline: replies dated after it, and replies the forum changed after it, do not count.
     std::optional<QDateTime> deadline;
-    bool admits(const ReplySnapshot::Reply &reply) const;
+
+    // Why a reply does not count; Admitted where it does. A reply without a date never counts where any time
+    // bounds the contest: nothing shows it came in time.
+    enum class Verdict { Admitted, OpeningPost, OutsideDates, TooShort, PostedLate, ChangedLate };
+    Verdict verdict(const ReplySnapshot::Reply &reply) const;
+    bool admits(const ReplySnapshot::Reply &reply) const { return verdict(reply) == Verdict::Admitted; }
+    // A reply left out by the deadline alone: the rest of the rule admits it.
+    bool lateOnly(const ReplySnapshot::Reply &reply) const;
+    // The rule's own checks: the start before the deadline and the day window in order; AppError (Usage) with
+    // one message for both faces.
+    void check() const;
     // How the filter reads, for captions: "不计楼主，2008-05-06 至 2008-05-07，内容至少 5 个字", or "无筛选".
     QString description() const;
 };

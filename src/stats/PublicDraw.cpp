@@ -1,6 +1,10 @@
 #include "stats/PublicDraw.h"
 
 #include "common/AppError.h"
+#include "common/FailureKinds.h"
+#include "export/CsvWriter.h"
+#include "stats/ContestRows.h"
+#include "store/ReplySchema.h"
 #include "stats/StatsTables.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
@@ -83,35 +87,12 @@ const QStringList ruleKeys = {QStringLiteral("帖子"),     QStringLiteral("候�
                               QStringLiteral("不计楼主"), QStringLiteral("开始"),     QStringLiteral("截止"),
                               QStringLiteral("内容至少"), QStringLiteral("名额"),     QStringLiteral("公开号码说明")};
 
-QString oneLineText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    return text;
-}
-
 QString floorsText(const std::vector<int> &floors)
 {
     QStringList parts;
     for (const int floor : floors)
         parts << QString::number(floor);
     return parts.join(u' ');
-}
-
-QString floorLabel(int floor)
-{
-    return floor == 0 ? QStringLiteral("楼主") : QStringLiteral("%1楼").arg(floor);
-}
-
-QByteArray csvField(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r')) {
-        bytes.replace("\"", "\"\"");
-        bytes = '"' + bytes + '"';
-    }
-    return bytes;
 }
 
 // The public value's digits read as one whole number, as the rule by hand takes it ("3258.46" is 325846),
@@ -134,17 +115,12 @@ QString digitsOf(const QString &value)
     return digits;
 }
 
-bool codePointLess(const QString &a, const QString &b)
-{
-    return a.toUcs4() < b.toUcs4();
-}
-
 QString winnerLine(size_t rank, size_t line, const Candidate &candidate)
 {
     return QStringLiteral("%1. 第 %2 条 %3 | 楼层 %4 | %5 | %6")
         .arg(rank + 1)
         .arg(line + 1)
-        .arg(candidate.name, floorsText(candidate.floors), candidate.date, oneLineText(candidate.content));
+        .arg(candidate.name, floorsText(candidate.floors), candidate.date, oneLine(candidate.content));
 }
 
 void writeWhole(const QString &path, const QByteArray &bytes)
@@ -213,7 +189,7 @@ QString ruleText(const Rule &rule)
                                 rule.until,
                                 QStringLiteral("%1 个字").arg(rule.minContentChars),
                                 QString::number(rule.winners),
-                                oneLineText(rule.publicValue.trimmed())};
+                                oneLine(rule.publicValue.trimmed())};
     QString text = ruleHeading + u'\n';
     for (qsizetype i = 0; i < ruleKeys.size(); ++i)
         text += ruleKeys[i] + QStringLiteral(": ") + values[i] + u'\n';
@@ -280,14 +256,47 @@ quint64 seedFrom(const QString &ruleDigest, const QString &publicValue)
     return seed;
 }
 
+StatsFilter filterOf(const Rule &rule)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    StatsFilter filter;
+    filter.withoutOpeningPost = rule.withoutOpeningPost;
+    if (!rule.from.isEmpty())
+        filter.start = QDateTime::fromString(rule.from, format);
+    filter.deadline = QDateTime::fromString(rule.until, format);
+    filter.minContentChars = rule.minContentChars;
+    return filter;
+}
+
+void checkRule(const Rule &rule)
+{
+    if (rule.thread.trimmed().isEmpty())
+        throw AppError(QStringLiteral("请选择帖子"), ErrorKind::Usage);
+    if (rule.until.isEmpty())
+        throw AppError(QStringLiteral("规则没有截止时间"), ErrorKind::Usage);
+    if (rule.winners < 1)
+        throw AppError(QStringLiteral("中奖名额至少 1 个"), ErrorKind::Usage);
+    if (rule.publicValue.trimmed().isEmpty())
+        throw AppError(QStringLiteral("请说明用哪个公开号码定种子，例如 2026-12-24 福彩3D 开奖号码"), ErrorKind::Usage);
+    filterOf(rule).check();
+}
+
 CandidateList candidates(const ReplySnapshot &snapshot, const Rule &rule, const std::vector<ReplyEdit> &edits)
 {
-    // Replies the walk saw changed after the end time: by label number, user and the text first stored.
-    std::map<std::tuple<int, QString, QString>, const ReplyEdit *> lateEdits;
+    std::vector<ReplyEdit> threadEdits;
     for (const ReplyEdit &edit : edits) {
-        if (edit.thread == rule.thread && edit.seen > rule.until)
-            lateEdits[{edit.floorNo, edit.user, edit.storedText}] = &edit;
+        if (edit.thread == rule.thread || edit.thread.isEmpty())
+            threadEdits.push_back(edit);
     }
+    ReplySnapshot replies = snapshot;
+    attachEdits(replies, threadEdits);
+    // What a reply changed after the end time reads now: the last text the walk saw.
+    std::map<std::tuple<int, QString, QString>, QString> textNow;
+    for (const ReplyEdit &edit : threadEdits) {
+        if (edit.seen > rule.until)
+            textNow[{edit.floorNo, edit.user, edit.storedText}] = edit.newText;
+    }
+    const StatsFilter filter = filterOf(rule);
     struct Taking
     {
         size_t index;
@@ -295,49 +304,47 @@ CandidateList candidates(const ReplySnapshot &snapshot, const Rule &rule, const 
     };
     std::vector<Taking> taking;
     CandidateList list;
-    for (size_t i = 0; i < snapshot.size(); ++i) {
-        const ReplySnapshot::Reply &reply = snapshot.reply(i);
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const ReplySnapshot::Reply &reply = replies.reply(i);
         const int floor = contestFloor(reply);
-        const QString date = snapshot.dateText(i);
-        if (floor < 0 || date.isEmpty() || (rule.withoutOpeningPost && floor == 0))
-            continue;
-        if (!rule.from.isEmpty() && date < rule.from)
-            continue;
-        const QString &user = snapshot.userName(reply.user);
-        if (date > rule.until) {
-            list.late.push_back({floor, user, date, QStringLiteral("截止后发布"), snapshot.content(i)});
+        const QString &user = replies.userName(reply.user);
+        const StatsFilter::Verdict verdict = filter.verdict(reply);
+        if (verdict == StatsFilter::Verdict::PostedLate) {
+            list.late.push_back({floor, user, replies.dateText(i), QStringLiteral("截止后发布"), replies.content(i)});
             continue;
         }
-        if (reply.contentChars < rule.minContentChars)
-            continue;
-        const auto edited = lateEdits.find({reply.floor, user, snapshot.content(i)});
-        if (edited != lateEdits.end()) {
-            list.late.push_back({floor, user, date, QStringLiteral("截止后改动"), edited->second->newText});
+        if (verdict == StatsFilter::Verdict::ChangedLate) {
+            const auto now = textNow.find({reply.floor, user, replies.content(i)});
+            list.late.push_back({floor, user, replies.dateText(i), QStringLiteral("截止后改动"),
+                                 now != textNow.end() ? now->second : replies.content(i)});
             continue;
         }
-        if (rule.pool != Pool::Floors && user.trimmed().isEmpty())
-            continue; // a blank name names nobody
+        if (verdict != StatsFilter::Verdict::Admitted)
+            continue;
+        // A line of the list names its reply by floor; a user pool's line names a user.
+        if (floor < 0 || (rule.pool != Pool::Floors && user.trimmed().isEmpty()))
+            continue;
         taking.push_back({i, floor});
     }
     std::stable_sort(taking.begin(), taking.end(), [](const Taking &a, const Taking &b) { return a.floor < b.floor; });
     auto candidateOf = [&](const Taking &t, const QString &name) {
-        return Candidate{name, {t.floor}, snapshot.dateText(t.index), snapshot.content(t.index)};
+        return Candidate{name, {t.floor}, replies.dateText(t.index), replies.content(t.index)};
     };
     if (rule.pool == Pool::UsersPerReply) {
         for (const Taking &t : taking)
-            list.lines.push_back(candidateOf(t, snapshot.userName(snapshot.reply(t.index).user)));
+            list.lines.push_back(candidateOf(t, replies.userName(replies.reply(t.index).user)));
     } else if (rule.pool == Pool::Floors) {
         for (const Taking &t : taking) {
             if (list.lines.empty() || list.lines.back().floors.front() != t.floor)
-                list.lines.push_back(candidateOf(t, floorLabel(t.floor)));
+                list.lines.push_back(candidateOf(t, ReplySchema::floorLabel(t.floor)));
         }
     } else {
         std::map<int, size_t> lineOfUser;
         for (const Taking &t : taking) {
-            const int user = snapshot.reply(t.index).user;
+            const int user = replies.reply(t.index).user;
             const auto [at, added] = lineOfUser.emplace(user, list.lines.size());
             if (added)
-                list.lines.push_back(candidateOf(t, snapshot.userName(user)));
+                list.lines.push_back(candidateOf(t, replies.userName(user)));
             else if (list.lines[at->second].floors.back() != t.floor)
                 list.lines[at->second].floors.push_back(t.floor);
         }
@@ -354,18 +361,32 @@ QByteArray listCsv(const std::vector<Candidate> &lines)
     QByteArray bytes = listHeader;
     for (size_t i = 0; i < lines.size(); ++i) {
         const Candidate &c = lines[i];
-        bytes += QByteArray::number(qulonglong(i + 1)) + ',' + csvField(c.name) + ',' + csvField(floorsText(c.floors))
-            + ',' + csvField(c.date) + ',' + csvField(c.content) + '\n';
+        bytes += QByteArray::number(qulonglong(i + 1));
+        for (const QString &field : {c.name, floorsText(c.floors), c.date, c.content}) {
+            bytes += ',';
+            appendCsvField(bytes, field);
+        }
+        bytes += '\n';
     }
     return bytes;
 }
 
-std::vector<Candidate> parseListCsv(const QByteArray &bytes)
+ListReading readList(const QByteArray &bytes)
 {
-    if (!bytes.startsWith(listHeader))
-        throw unreadable(QStringLiteral("名单的第一行应是“%1”").arg(QString::fromUtf8(listHeader.trimmed())));
-    std::vector<Candidate> lines;
-    qsizetype at = listHeader.size();
+    ListReading reading;
+    auto problem = [&](const QString &what) {
+        if (reading.problem.isEmpty())
+            reading.problem = what;
+    };
+    qsizetype at = 0;
+    if (bytes.startsWith(listHeader))
+        at = listHeader.size();
+    else {
+        problem(QStringLiteral("名单第 1 行应是“%1”").arg(QString::fromUtf8(listHeader.trimmed())));
+        at = bytes.indexOf('\n') + 1;
+        if (at == 0)
+            at = bytes.size();
+    }
     int lineNumber = 1;
     while (at < bytes.size()) {
         ++lineNumber;
@@ -396,17 +417,36 @@ std::vector<Candidate> parseListCsv(const QByteArray &bytes)
             }
         }
         fields << field;
+        if (fields.size() != 5) {
+            problem(QStringLiteral("名单第 %1 行读不出（应有 5 列：%2）")
+                        .arg(lineNumber)
+                        .arg(QString::fromUtf8(listHeader.trimmed())));
+            continue;
+        }
         bool numberRead = false;
-        if (fields.size() != 5 || fields[0].toLongLong(&numberRead) != qint64(lines.size() + 1) || !numberRead)
-            throw unreadable(QStringLiteral("名单第 %1 行读不出（应有 5 列，编号依次）").arg(lineNumber));
+        const qint64 number = fields[0].toLongLong(&numberRead);
+        const qint64 due = qint64(reading.lines.size() + 1);
+        if (!numberRead || number != due)
+            problem(QStringLiteral("名单第 %1 行的编号是 %2，应是 %3（这一行之前少了、多了或换了一行）")
+                        .arg(lineNumber)
+                        .arg(QString::fromUtf8(fields[0]))
+                        .arg(due));
         Candidate candidate{QString::fromUtf8(fields[1]), {}, QString::fromUtf8(fields[3]), QString::fromUtf8(fields[4])};
         for (const QByteArray &floor : fields[2].split(' ')) {
             if (!floor.isEmpty())
                 candidate.floors.push_back(floor.toInt());
         }
-        lines.push_back(std::move(candidate));
+        reading.lines.push_back(std::move(candidate));
     }
-    return lines;
+    return reading;
+}
+
+std::vector<Candidate> parseListCsv(const QByteArray &bytes)
+{
+    ListReading reading = readList(bytes);
+    if (!reading.problem.isEmpty())
+        throw unreadable(reading.problem);
+    return std::move(reading.lines);
 }
 
 std::vector<size_t> drawWinners(const std::vector<Candidate> &lines, const Rule &rule, const QString &publicValue)
@@ -446,15 +486,33 @@ std::vector<size_t> drawWinners(const std::vector<Candidate> &lines, const Rule 
     return winners;
 }
 
+namespace {
+QString emptyPoolReason(const CandidateList &list, size_t replies)
+{
+    if (replies == 0)
+        return QStringLiteral("这个帖子没有存下的回复");
+    if (!list.late.empty())
+        return QStringLiteral("%1 条回复中 %2 条在截止后发布或改动，其余的不合规则（开始时间、不计楼主、内容字数）")
+            .arg(replies)
+            .arg(list.late.size());
+    return QStringLiteral("%1 条回复都不合规则（开始时间、截止时间、不计楼主、内容字数）").arg(replies);
+}
+} // namespace
+
 Result publish(const ReplySnapshot &snapshot, const Rule &rule, const std::vector<ReplyEdit> &edits,
                const QString &publicValue)
 {
     Result result;
     result.rule = rule;
-    result.value = oneLineText(publicValue.trimmed());
+    result.value = oneLine(publicValue.trimmed());
     if (result.value.isEmpty())
         throw AppError(QStringLiteral("没有公开号码"), ErrorKind::Usage);
+    checkRule(rule);
     result.list = candidates(snapshot, rule, edits);
+    if (result.list.lines.empty())
+        throw AppError(QStringLiteral("规则 %1 下没有候选，没有抽奖，也没有写出公示：%2")
+                           .arg(ruleDigest(rule).left(12), emptyPoolReason(result.list, snapshot.size())),
+                       ErrorKind::Usage);
     result.listBytes = listCsv(result.list.lines);
     result.winners = drawWinners(result.list.lines, rule, result.value);
     return result;
@@ -477,7 +535,7 @@ QString announcementText(const Result &result)
     text += QStringLiteral("不参与（截止后发布或改动）: %1\n").arg(result.list.late.size());
     for (const LateReply &late : result.list.late) {
         text += QStringLiteral("- %1 %2 %3 %4：%5\n")
-                    .arg(floorLabel(late.floor), late.user, late.date, late.why, oneLineText(late.text));
+                    .arg(ReplySchema::floorLabel(late.floor), late.user, late.date, late.why, oneLine(late.text));
     }
     text += ruleMarker + u'\n' + ruleText(result.rule);
     return text;
@@ -501,6 +559,38 @@ Rule ruleOfAnnouncement(const QString &announcement)
     return parseRule(normalized.mid(marker + ruleMarker.size() + 2));
 }
 
+namespace {
+
+// The 公示's "key: value" lines, wherever they stand before the winners.
+QString keyedValue(const QStringList &lines, const QString &key)
+{
+    const QString prefix = key + QStringLiteral(": ");
+    for (const QString &line : lines) {
+        if (line == QStringLiteral("中奖:"))
+            break;
+        if (line.startsWith(prefix)) {
+            const QString value = line.mid(prefix.size());
+            return value.isNull() ? QStringLiteral("") : value;
+        }
+    }
+    return {};
+}
+
+// The first line where two texts differ, in words; empty where they are the same.
+QString firstDifferentLine(const QStringList &given, const QStringList &due)
+{
+    for (qsizetype i = 0; i < std::max(given.size(), due.size()); ++i) {
+        if (given.value(i) != due.value(i) || (i >= given.size()) != (i >= due.size()))
+            return QStringLiteral("公示第 %1 行是“%2”，按规则、公开号码和名单应是“%3”")
+                .arg(i + 1)
+                .arg(i < given.size() ? given[i] : QStringLiteral("（没有这一行）"),
+                     i < due.size() ? due[i] : QStringLiteral("（没有这一行）"));
+    }
+    return {};
+}
+
+} // namespace
+
 QStringList verify(const QString &announcement, const QByteArray &listBytes, const CandidateList *recomputed)
 {
     QString normalized = announcement;
@@ -510,41 +600,52 @@ QStringList verify(const QString &announcement, const QByteArray &listBytes, con
         throw unreadable(QStringLiteral("这不是 Vantorel 的抽奖公示（第一行应是“%1”）").arg(announcementHeading));
     const Rule rule = ruleOfAnnouncement(normalized);
     const bool shuffle = rule.method == Method::Shuffle;
-    const QStringList values = valuesOf(lines, 1, {QStringLiteral("规则摘要"), QStringLiteral("公开号码"),
-                                                   shuffle ? QStringLiteral("种子") : QStringLiteral("号码数字"),
-                                                   QStringLiteral("名单摘要"), QStringLiteral("名单条数")});
-    if (lines.value(6) != QStringLiteral("中奖:"))
-        throw unreadable(QStringLiteral("公示第 7 行应是“中奖:”"));
+    const QString numberKey = shuffle ? QStringLiteral("种子") : QStringLiteral("号码数字");
+
+    QStringList differences;
+    for (const QString &key : {QStringLiteral("规则摘要"), QStringLiteral("公开号码"), numberKey, QStringLiteral("名单摘要"),
+                               QStringLiteral("名单条数")}) {
+        if (!lines.contains(QStringLiteral("中奖:")) || keyedValue(lines, key).isNull())
+            differences << QStringLiteral("公示里没有“%1: …”这一行").arg(key);
+    }
     std::vector<PublishedWinner> published;
     static const QRegularExpression winnerPattern(QStringLiteral("^(\\d+)\\. 第 (\\d+) 条 (.*) \\| 楼层 [0-9 ]* \\| .*$"));
-    for (qsizetype i = 7; i < lines.size(); ++i) {
+    for (qsizetype i = lines.indexOf(QStringLiteral("中奖:")) + 1; i > 0 && i < lines.size(); ++i) {
         const QRegularExpressionMatch match = winnerPattern.match(lines[i]);
         if (!match.hasMatch())
             break;
         published.push_back({size_t(match.captured(2).toULongLong()) - 1, match.captured(3)});
     }
 
-    QStringList differences;
+    const QString publishedDigest = keyedValue(lines, QStringLiteral("规则摘要"));
     const QString digest = ruleDigest(rule);
-    if (values[0] != digest)
-        differences << QStringLiteral("规则已改动：公示的规则摘要是 %1，规则正文算出的是 %2").arg(values[0], digest);
-    const QString &value = values[1];
-    if (shuffle && values[2] != QString::number(seedFrom(values[0], value)))
+    if (!publishedDigest.isNull() && publishedDigest != digest)
+        differences << QStringLiteral("规则已改动：公示的规则摘要是 %1，规则正文算出的是 %2").arg(publishedDigest, digest);
+    const QString value = keyedValue(lines, QStringLiteral("公开号码"));
+    const QString number = keyedValue(lines, numberKey);
+    if (shuffle && !number.isNull() && number != QString::number(seedFrom(publishedDigest, value)))
         differences << QStringLiteral("种子不符：由规则摘要和公开号码“%1”算出的种子是 %2，公示写的是 %3")
                            .arg(value)
-                           .arg(seedFrom(values[0], value))
-                           .arg(values[2]);
-    if (!shuffle && values[2] != digitsOf(value))
-        differences << QStringLiteral("号码数字不符：公开号码“%1”的数字是 %2，公示写的是 %3").arg(value, digitsOf(value), values[2]);
+                           .arg(seedFrom(publishedDigest, value))
+                           .arg(number);
+    if (!shuffle && !number.isNull() && number != digitsOf(value))
+        differences << QStringLiteral("号码数字不符：公开号码“%1”的数字是 %2，公示写的是 %3").arg(value, digitsOf(value), number);
     const QString listDigest = sha256Hex(listBytes);
-    const std::vector<Candidate> list = parseListCsv(listBytes);
-    if (values[3] != listDigest || values[4] != QString::number(list.size()))
+    const ListReading reading = readList(listBytes);
+    const std::vector<Candidate> &list = reading.lines;
+    const QString shownDigest = keyedValue(lines, QStringLiteral("名单摘要"));
+    const QString shownCount = keyedValue(lines, QStringLiteral("名单条数"));
+    if (shownDigest != listDigest || shownCount != QString::number(list.size()))
         differences << QStringLiteral("名单已改动：公示的名单是 %1 条、摘要 %2，这份名单是 %3 条、摘要 %4")
-                           .arg(values[4], values[3])
+                           .arg(shownCount, shownDigest)
                            .arg(list.size())
                            .arg(listDigest);
+    if (!reading.problem.isEmpty())
+        differences << reading.problem;
 
-    std::vector<size_t> winners = drawWinners(list, rule, value);
+    std::vector<size_t> winners;
+    if (!value.isEmpty() && (shuffle || !digitsOf(value).isEmpty()))
+        winners = drawWinners(list, rule, value);
     for (size_t rank = 0; rank < std::max(winners.size(), published.size()); ++rank) {
         const QString shown = rank < published.size()
             ? QStringLiteral("第 %1 条 %2").arg(published[rank].line + 1).arg(published[rank].name)
@@ -554,6 +655,30 @@ QStringList verify(const QString &announcement, const QByteArray &listBytes, con
             : QStringLiteral("（没有）");
         if (shown != due)
             differences << QStringLiteral("中奖不符：第 %1 名公示为 %2，按名单、规则和公开号码应为 %3").arg(rank + 1).arg(shown, due);
+    }
+    if (differences.isEmpty()) {
+        // Everything the draw rests on agrees: the 公示 must then read as the program writes it, line for line
+        // (the replies left out come from the given text, as only stored replies can say them).
+        Result due;
+        due.rule = rule;
+        due.value = value;
+        due.list.lines = list;
+        due.listBytes = listBytes;
+        due.winners = winners;
+        const qsizetype lateAt = lines.indexOf(QRegularExpression(QStringLiteral("^不参与（截止后发布或改动）: \\d+$")));
+        const qsizetype ruleAt = lines.indexOf(ruleMarker);
+        QStringList dueLines = announcementText(due).split(u'\n');
+        if (lateAt > 0 && ruleAt > lateAt) {
+            const qsizetype listed = ruleAt - lateAt - 1;
+            const QString said = lines[lateAt].section(QStringLiteral(": "), 1);
+            if (said != QString::number(listed))
+                differences << QStringLiteral("公示的“不参与”写着 %1 条，列出的是 %2 条").arg(said).arg(listed);
+            const qsizetype dueLate = dueLines.indexOf(QRegularExpression(QStringLiteral("^不参与（截止后发布或改动）: \\d+$")));
+            const QStringList given = lines.mid(lateAt, ruleAt - lateAt);
+            dueLines = dueLines.mid(0, dueLate) + given + dueLines.mid(dueLines.indexOf(ruleMarker));
+        }
+        if (const QString first = firstDifferentLine(lines, dueLines); differences.isEmpty() && !first.isEmpty())
+            differences << first;
     }
 
     if (recomputed) {
@@ -583,14 +708,14 @@ QStringList verify(const QString &announcement, const QByteArray &listBytes, con
                 differences << (whyLate
                                     ? QStringLiteral("第 %1 条 %2：%3，不参与（现在是：%4）")
                                           .arg(i + 1)
-                                          .arg(c.name, whyLate->why, oneLineText(whyLate->text))
+                                          .arg(c.name, whyLate->why, oneLine(whyLate->text))
                                     : QStringLiteral("第 %1 条 %2：论坛上已没有这条").arg(i + 1).arg(c.name));
             } else if (found->second->floors != c.floors || found->second->date != c.date
                        || found->second->content != c.content) {
                 differences << QStringLiteral("第 %1 条 %2 已变：楼层 %3 → %4，回复“%5” → “%6”")
                                    .arg(i + 1)
                                    .arg(c.name, floorsText(c.floors), floorsText(found->second->floors),
-                                        oneLineText(c.content), oneLineText(found->second->content));
+                                        oneLine(c.content), oneLine(found->second->content));
             }
         }
         for (const Candidate &c : recomputed->lines) {
@@ -599,6 +724,35 @@ QStringList verify(const QString &announcement, const QByteArray &listBytes, con
         }
     }
     return differences;
+}
+
+QString verificationReport(const QStringList &differences, const std::vector<PageRead> *reads)
+{
+    QString report = differences.isEmpty() ? QStringLiteral("一致") : QStringLiteral("不一致\n") + differences.join(u'\n');
+    if (!reads)
+        return report;
+    report += differences.isEmpty() ? QStringLiteral("：公示、名单和数据库里存的回复相符\n")
+                                    : QStringLiteral("\n（以上对照的是数据库里存的回复）\n");
+    if (reads->empty()) {
+        report += QStringLiteral("数据库里没有记下这个帖子各页的读取时间");
+    } else {
+        // Pages read in the same minute go together: "第 1-3 页 2026-12-24 20:00，第 4 页 2026-12-25 09:10".
+        QStringList spans;
+        size_t first = 0;
+        for (size_t i = 1; i <= reads->size(); ++i) {
+            const QString minute = (*reads)[first].readAt.left(16);
+            if (i < reads->size() && (*reads)[i].readAt.left(16) == minute && (*reads)[i].page == (*reads)[i - 1].page + 1)
+                continue;
+            const int from = (*reads)[first].page, to = (*reads)[i - 1].page;
+            spans << (from == to ? QStringLiteral("第 %1 页 %2").arg(from).arg(minute)
+                                 : QStringLiteral("第 %1-%2 页 %3").arg(from).arg(to).arg(minute));
+            first = i;
+        }
+        report += QStringLiteral("这些回复读于：") + spans.join(QStringLiteral("，"));
+    }
+    report += QStringLiteral("\n此后论坛上的改动没有对照：要对照论坛现在的样子，先重新统计整个帖子（vantorel-cli walk --restart，"
+                             "或窗口里的“重新统计”），再核对");
+    return report;
 }
 
 QStringList writeAnnouncementFiles(const Result &result, const QString &folder)
@@ -619,6 +773,7 @@ QStringList writeAnnouncementFiles(const Result &result, const QString &folder)
 
 QStringList writeRuleFiles(const Rule &rule, const QString &folder)
 {
+    checkRule(rule);
     const QDir dir(folder);
     const QStringList paths = {dir.filePath(QStringLiteral("规则.txt")), dir.filePath(QStringLiteral("规则-BBCode.txt"))};
     writeWhole(paths[0], ruleText(rule).toUtf8());
@@ -628,16 +783,10 @@ QStringList writeRuleFiles(const Rule &rule, const QString &folder)
 
 ThreadReplies storedReplies(ADOConnection &connection, const QString &thread)
 {
-    ADODataSet rows(QStringLiteral("PublicDrawRows"), &connection);
-    ReplyListing listing(rows);
-    WalkStore records(connection);
-    const std::vector<WalkedThread> known = records.threads();
-    if (std::none_of(known.begin(), known.end(), [&](const WalkedThread &t) { return t.thread == thread; }))
-        throw AppError(QStringLiteral("没有统计过这个帖子：%1").arg(thread), ErrorKind::Usage);
-    listing.showAll({WalkStore::rowOfThreadCondition(), {thread}});
-    ThreadReplies replies{snapshotOf(rows), records.edits(thread)};
-    attachRecordedFloors(replies.snapshot, records, thread);
-    return replies;
+    RowChoice choice;
+    choice.thread = thread;
+    StatsRows rows = loadContestRows(connection, choice);
+    return {std::move(rows.snapshot), std::move(rows.edits), std::move(rows.pageReads)};
 }
 
 } // namespace PublicDraw

@@ -33,6 +33,12 @@ struct Rule
     QString publicValue;     // the public value as announced, in words: "2026-12-24 福彩3D 开奖号码"
 };
 
+// Who the rule admits, as the one contest filter says it: 开始, 截止 (dated or changed after it), 不计楼主, 内容至少.
+StatsFilter filterOf(const Rule &rule);
+// The rule's own checks (a thread, an end time, 开始 before 截止, a winner at least, a public value): AppError
+// (Usage) with one message for both faces.
+void checkRule(const Rule &rule);
+
 // The rule as its canonical text: UTF-8 lines ending in LF, fixed keys in a fixed order.
 QString ruleText(const Rule &rule);
 // Reads a canonical text back; anything else throws AppError (Usage) naming the line.
@@ -75,6 +81,14 @@ CandidateList candidates(const ReplySnapshot &snapshot, const Rule &rule, const 
 QByteArray listCsv(const std::vector<Candidate> &lines);
 // Reads a list back (its lines as written); throws AppError (Usage) where it does not read.
 std::vector<Candidate> parseListCsv(const QByteArray &bytes);
+// Reads whatever lines of a list read, and what is first wrong with it (a header, a line that does not read, a
+// number out of turn); problem is empty for a list as the program writes it.
+struct ListReading
+{
+    std::vector<Candidate> lines;
+    QString problem;
+};
+ListReading readList(const QByteArray &bytes);
 
 // The winners as line indexes into the list, in the order drawn. A name drawn once is passed over later
 // (a ticket of a user already drawn).
@@ -107,6 +121,11 @@ QStringList writeRuleFiles(const Rule &rule, const QString &folder);
 // differences in words; none when everything agrees.
 QStringList verify(const QString &announcement, const QByteArray &listBytes,
                    const CandidateList *recomputed = nullptr);
+// What a check found, in words, as both faces show it: "一致" or "不一致" with the differences; checked against
+// stored replies (reads given), also which pages those were read from and when, since a stored reply shows the
+// forum only as it was then.
+QString verificationReport(const QStringList &differences, const std::vector<PageRead> *reads = nullptr);
+
 // The rule inside a 公示.
 Rule ruleOfAnnouncement(const QString &announcement);
 
@@ -116,6 +135,7 @@ struct ThreadReplies
 {
     ReplySnapshot snapshot;
     std::vector<ReplyEdit> edits;
+    std::vector<PageRead> pageReads;
 };
 ThreadReplies storedReplies(ADOConnection &connection, const QString &thread);
 

@@ -53,7 +53,27 @@ StatsTable floorTableColumns()
             {}};
 }
 
-StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, const StatsTick &tick)
+QString leftOutText(StatsFilter::Verdict verdict)
+{
+    switch (verdict) {
+    case StatsFilter::Verdict::Admitted:
+        return {};
+    case StatsFilter::Verdict::OpeningPost:
+        return QStringLiteral("不计：楼主");
+    case StatsFilter::Verdict::OutsideDates:
+        return QStringLiteral("不计：不在日期范围内");
+    case StatsFilter::Verdict::TooShort:
+        return QStringLiteral("不计：内容太短");
+    case StatsFilter::Verdict::PostedLate:
+        return QStringLiteral("不计：截止后发布");
+    case StatsFilter::Verdict::ChangedLate:
+        return QStringLiteral("不计：截止后改动");
+    }
+    return {};
+}
+
+StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, const StatsFilter &filter,
+                      const StatsTick &tick)
 {
     StatsTable table = floorTableColumns();
     const std::vector<int> floors = parseFloorList(floorText, lastFloor(snapshot));
@@ -67,7 +87,10 @@ StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, c
         const size_t i = *hit.reply;
         // The forum's floor; where the table's label differs (a blank name before it, a deletion), both.
         const QString stored = snapshot.floorLabel(i);
-        table.rows.push_back({ExportTable::textCell(stored == label ? label : label + QStringLiteral("(表中 %1)").arg(stored)),
+        QString shown = stored == label ? label : label + QStringLiteral("(表中 %1)").arg(stored);
+        if (const QString why = leftOutText(filter.verdict(snapshot.reply(i))); !why.isEmpty())
+            shown += QStringLiteral("（%1）").arg(why);
+        table.rows.push_back({ExportTable::textCell(shown),
                               ExportTable::textCell(shownUserName(snapshot.userName(snapshot.reply(i).user))),
                               ExportTable::textCell(snapshot.content(i)), dateOrEmpty(snapshot.reply(i).when)});
     }

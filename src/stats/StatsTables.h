@@ -18,7 +18,11 @@ struct StatsTable
 StatsTable rankingTable(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});
 // 楼层: the floors the text asks for ("9楼(表中 8楼)" where the table's label differs from the forum's floor);
 // throws AppError where the text does not read.
-StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, const StatsTick &tick = {});
+// Why the filter leaves a reply out, as the floor table says it ("不计：截止后发布"); empty where it counts.
+QString leftOutText(StatsFilter::Verdict verdict);
+// A floor whose reply the filter leaves out says why ("不计：截止后发布").
+StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, const StatsFilter &filter = {},
+                      const StatsTick &tick = {});
 StatsTable floorTableColumns();
 
 // What the draw's seed is and how floors take part, shown under the draw's row.
@@ -36,6 +40,8 @@ struct StatsRows
     QString description;
     QString thread;   // the thread the rows are limited to; empty: every thread
     QString deadline; // that thread's deadline ("YYYY-MM-DD HH:MM:SS"); empty: none
+    std::vector<ReplyEdit> edits; // the edits the walk saw in that thread
+    std::vector<PageRead> pageReads; // when the walk last read each of its pages
 };
 // What the rows are: every row or those a search chose (search: "用户名包含“张”", empty: no search), led by
 // the name of the thread they are limited to (empty: every thread).

@@ -1,5 +1,7 @@
 #include "store/WalkStore.h"
 
+#include "forum/ForumPages.h"
+
 #include "common/AppError.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
@@ -28,6 +30,11 @@ QByteArray withHeldCondition(const char *sql)
 }
 
 } // namespace
+
+QString threadKeyOfAddress(const QString &typed)
+{
+    return threadKey(ForumPages::withoutHtmlSuffix(typed.trimmed()));
+}
 
 QString threadKey(const QString &address)
 {
@@ -230,6 +237,16 @@ int WalkStore::storePage(PageWrite &page, ADODataSet &rows)
             if (recordEdit(replyId, newText))
                 ++editsRecorded;
         }
+        if (page.pageRead > 0) {
+            exec(db, "CREATE TABLE IF NOT EXISTS vantorel_page_reads (thread TEXT NOT NULL, page INTEGER NOT NULL, "
+                     "read_at TEXT NOT NULL, PRIMARY KEY (thread, page))");
+            const Statement save = prepare(db, "INSERT OR REPLACE INTO vantorel_page_reads (thread, page, read_at) "
+                                               "VALUES (?, ?, ?)");
+            bindText(save.get(), 1, page.thread);
+            sqlite3_bind_int(save.get(), 2, page.pageRead);
+            bindText(save.get(), 3, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            stepToEnd(db, save.get());
+        }
         if (page.perPage > 0) {
             const Statement save = prepare(db, "UPDATE vantorel_walk SET per_page = ? WHERE thread = ?");
             sqlite3_bind_int(save.get(), 1, page.perPage);
@@ -284,6 +301,18 @@ bool WalkStore::recordEdit(qint64 replyId, const QString &newText)
     bindText(save.get(), 3, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     stepToEnd(db, save.get());
     return true;
+}
+
+std::vector<PageRead> WalkStore::pageReads(const QString &thread)
+{
+    std::vector<PageRead> reads;
+    sqlite3 *db = databaseOf(m_connection);
+    if (!tableExists(db, "vantorel_page_reads"))
+        return reads;
+    const Statement rows = prepare(db, "SELECT page, read_at FROM vantorel_page_reads WHERE thread = ? ORDER BY page");
+    bindText(rows.get(), 1, thread);
+    eachRow(db, rows.get(), [&](sqlite3_stmt *row) { reads.push_back({sqlite3_column_int(row, 0), textAt(row, 1)}); });
+    return reads;
 }
 
 QString WalkStore::deadline(const QString &thread)
@@ -349,6 +378,8 @@ void dropThread(sqlite3 *db, const QString &thread, bool withRows)
                          "thread = ?)");
     statements.push_back("DELETE FROM vantorel_replies WHERE thread = ?");
     statements.push_back("DELETE FROM vantorel_walk WHERE thread = ?");
+    if (tableExists(db, "vantorel_page_reads"))
+        statements.push_back("DELETE FROM vantorel_page_reads WHERE thread = ?");
     for (const QByteArray &sql : statements) {
         const Statement remove = prepare(db, sql.constData());
         bindText(remove.get(), 1, thread);
@@ -378,6 +409,8 @@ void WalkStore::clearAll()
             exec(db, "DELETE FROM vantorel_replies");
             exec(db, "DELETE FROM vantorel_walk");
         }
+        if (tableExists(db, "vantorel_page_reads"))
+            exec(db, "DELETE FROM vantorel_page_reads");
     });
 }
 

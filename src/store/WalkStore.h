@@ -79,6 +79,13 @@ struct ReplyEdit
     QString seen; // "YYYY-MM-DD HH:MM:SS"
 };
 
+// When the walk last read a page of a thread ("YYYY-MM-DD HH:MM:SS", this computer's clock).
+struct PageRead
+{
+    int page = 0;
+    QString readAt;
+};
+
 // A row of `data` that the walk stored, with the forum floor it had.
 struct ForumFloor
 {
@@ -98,14 +105,18 @@ struct PageWrite
     std::vector<KnownReply> replies; // replies new to the thread, in order; storing fills in id and rowId
     std::vector<QString> labels;     // their labels in `data`
     std::vector<std::pair<qint64, QString>> edits; // a stored reply's record key and the text the forum shows now
+    int pageRead = 0;                // the page these come from, read now; 0: none (its time is kept per page)
     bool empty() const
     {
-        return !startAgain && !start && perPage == 0 && title.isEmpty() && replies.empty() && edits.empty();
+        return !startAgain && !start && perPage == 0 && title.isEmpty() && replies.empty() && edits.empty()
+            && pageRead == 0;
     }
 };
 
 // The thread as a key: scheme, host and port in lower case, a default port dropped; the rest as typed.
 QString threadKey(const QString &address);
+// The key of a thread address as a user types or pastes it: blanks around it and a ".html" ending dropped.
+QString threadKeyOfAddress(const QString &typed);
 
 // The walk's records per thread, in tables of the program's own beside `data` (made when first needed):
 // vantorel_walk (thread, the page begun last and its start state, replies per page, title),
@@ -133,6 +144,9 @@ public:
     // (an edit whose text was recorded for that reply last is not recorded again).
     int storePage(PageWrite &page, ADODataSet &rows);
     std::vector<ReplyEdit> edits(const QString &thread = QString());
+    // When each page of the thread was last read, pages ascending (vantorel_page_reads, made when first
+    // needed); empty for a thread walked before the times were kept.
+    std::vector<PageRead> pageReads(const QString &thread);
 
     // The contest's deadline kept for a thread ("YYYY-MM-DD HH:MM:SS", the forum's clock); empty when none.
     QString deadline(const QString &thread);

@@ -9,6 +9,9 @@
 #include "app/StatsWindow.h"
 #include "support/DemoForumProcess.h"
 #include "common/Gbk.h"
+#include "store/ADOConnection.h"
+#include "store/WalkStore.h"
+#include "support/DemoReplies.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +27,10 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+#include <map>
 
 class TestStatsWindow : public QObject
 {
@@ -265,6 +272,130 @@ private slots:
         QVERIFY(!w->form->operationRunning());
     }
 
+    // One contest rule for both faces: over a walked thread with a stored deadline (replies posted after it, a
+    // reply changed after it) the window's ranking, floors and draw equal the command line's, whole tables,
+    // and the ranking is what the rule says.
+    void bothFacesCountAlike_data()
+    {
+        QTest::addColumn<bool>("deadlineCounts");
+        QTest::addColumn<bool>("withoutOpening");
+        QTest::addColumn<int>("minChars");
+        QTest::newRow("the deadline in force") << true << false << 0;
+        QTest::newRow("the deadline turned off") << false << false << 0;
+        QTest::newRow("the deadline and 不计楼主") << true << true << 0;
+        QTest::newRow("the deadline and 内容至少 5 个字") << true << false << 5;
+        QTest::newRow("no deadline, 不计楼主, 内容至少 5 个字") << false << true << 5;
+    }
+    void bothFacesCountAlike()
+    {
+        QFETCH(bool, deadlineCounts);
+        QFETCH(bool, withoutOpening);
+        QFETCH(int, minChars);
+        auto db = std::make_shared<TempDatabase>();
+        DemoForumProcess forum({"--total-replies", "40"});
+        auto cli = [](const QStringList &arguments, QString *out = nullptr) {
+            QProcess process;
+            process.start(QStringLiteral(VANTOREL_CLI_PROGRAM), arguments);
+            process.waitForFinished(60000);
+            if (out)
+                *out = QString::fromUtf8(process.readAllStandardOutput());
+            return process.exitCode();
+        };
+        // Floor 7 short; the deadline 08:35:00 (floors 36-39 come after it); floor 33 changed after it.
+        forum.control("edit?floor=7&text=" + QUrl::toPercentEncoding("短"));
+        QCOMPARE(cli({"walk", forum.threadAddress(), "--db", db->path()}), 0);
+        const QString thread = threadKeyOfAddress(forum.threadAddress());
+        {
+            ADOConnection connection(QStringLiteral("Deadline"));
+            connection.setDatabaseFile(db->path());
+            WalkStore(connection).setDeadline(thread, "2008-05-06 08:35:00");
+        }
+        forum.control("edit?floor=33&text=" + QUrl::toPercentEncoding("截止后改的"));
+        QCOMPARE(cli({"walk", forum.threadAddress(), "--db", db->path()}), 0);
+
+        w = std::make_unique<WindowFixture>(db);
+        QVERIFY(w->showAndActivate());
+        auto *selector = w->form->findChild<QComboBox *>("ThreadSelector");
+        selector->setCurrentIndex(1);
+        emit selector->activated(1);
+        QTRY_COMPARE(w->query.recordCount(), 40);
+        StatsWindow *stats = open();
+        QVERIFY(stats);
+        stats->findChild<QCheckBox *>("AfterDeadlineLeftOut")->setChecked(deadlineCounts);
+        stats->findChild<QCheckBox *>("WithoutOpeningPost")->setChecked(withoutOpening);
+        stats->findChild<QSpinBox *>("MinChars")->setValue(minChars);
+        stats->findChild<QLineEdit *>("FloorInput")->setText("0, 7, 33, 35-37");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        stats->findChild<QLineEdit *>("SeedInput")->setText("42");
+        stats->findChild<QSpinBox *>("DrawCount")->setValue(4);
+        QTest::mouseClick(stats->findChild<QPushButton *>("DrawButton"), Qt::LeftButton);
+        QCOMPARE(w->prompts.texts("error"), QStringList());
+
+        const QStringList filterOptions = QStringList{"--thread", forum.threadAddress(), "--db", db->path(), "--csv"}
+            + (deadlineCounts ? QStringList() : QStringList{"--no-deadline"})
+            + (withoutOpening ? QStringList{"--without-opening-post"} : QStringList())
+            + QStringList{"--min-chars", QString::number(minChars)};
+        // A table as the window shows it and as the command line prints it, read with Python's csv module.
+        auto windowTable = [&](const char *name) {
+            auto *view = stats->findChild<QTableView *>(name);
+            QStringList rows;
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < view->model()->columnCount(); ++c)
+                    cells << view->model()->index(r, c).data().toString();
+                rows << cells.join(u'|');
+            }
+            return rows;
+        };
+        auto lineTable = [&](const QStringList &arguments) {
+            QString out;
+            if (cli(arguments + filterOptions, &out) != 0)
+                return QStringList{"(failed)"};
+            const QString file = db->folder() + "/table.csv";
+            QFile written(file);
+            written.open(QIODevice::WriteOnly);
+            written.write(out.toUtf8());
+            written.close();
+            QProcess reader;
+            reader.start("/usr/bin/python3", {QStringLiteral(EXPORT_READERS_DIR "/read_csv.py"), file});
+            reader.waitForFinished(60000);
+            QStringList rows;
+            const QJsonArray csvRows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+            for (qsizetype r = 1; r < csvRows.size(); ++r) {
+                QStringList cells;
+                for (const QJsonValue &cell : csvRows[r].toArray())
+                    cells << cell.toString();
+                rows << cells.join(u'|');
+            }
+            return rows;
+        };
+        const QStringList ranking = windowTable("RankTable");
+        QCOMPARE(lineTable({"rank"}), ranking);
+        QCOMPARE(lineTable({"floors", "0, 7, 33, 35-37"}), windowTable("FloorTable"));
+        QCOMPARE(lineTable({"draw", "--seed", "42", "-k", "4"}), windowTable("DrawTable"));
+
+        // What the rule says: the demo's users take turns by floor; the rule leaves floors out.
+        std::map<QString, std::pair<int, int>> counts; // user → replies, first floor
+        for (int floor = 0; floor <= 39; ++floor) {
+            if ((deadlineCounts && (floor >= 36 || floor == 33)) || (withoutOpening && floor == 0)
+                || (minChars > 1 && floor == 7))
+                continue;
+            auto &[replies, first] = counts.try_emplace(demoUsers.at(floor % demoUsers.size()), 0, floor).first->second;
+            ++replies;
+        }
+        std::vector<std::pair<QString, std::pair<int, int>>> order(counts.begin(), counts.end());
+        std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+            return a.second.first != b.second.first ? a.second.first > b.second.first : a.second.second < b.second.second;
+        });
+        QStringList due;
+        for (const auto &[user, tally] : order)
+            due << user + "|" + QString::number(tally.first);
+        QStringList shown;
+        for (const QString &row : ranking)
+            shown << row.section(u'|', 1, 2);
+        QCOMPARE(shown, due);
+    }
+
     // The checkable draw from the window: the rule, the result and the check, through the same core steps as
     // the command line, whose files they equal byte for byte.
     void theWindowsCheckableDrawEqualsTheCommandLines()
@@ -328,7 +459,8 @@ private slots:
         // 核对…: as published, then with a line of the list removed.
         w->prompts.openAnswers = {lineFolder + "/公示.txt", lineFolder + "/名单.csv"};
         QTest::mouseClick(stats->findChild<QPushButton *>("VerifyButton"), Qt::LeftButton);
-        QCOMPARE(w->prompts.texts("information").last(), QStringLiteral("一致"));
+        QVERIFY2(w->prompts.texts("information").last().startsWith(QStringLiteral("一致：公示、名单和数据库里存的回复相符\n这些回复读于：第 1-")),
+                 qPrintable(w->prompts.texts("information").last()));
         QByteArray list = bytes(lineFolder + "/名单.csv");
         list.truncate(list.lastIndexOf('\n', list.size() - 2) + 1);
         QFile changed(lineFolder + "/少一行.csv");

@@ -6,9 +6,14 @@
 #include "support/DemoReplies.h"
 #include "support/RawHttpServer.h"
 #include "support/TempDatabase.h"
+#include "store/ADOConnection.h"
+#include "store/WalkStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -209,18 +214,89 @@ private slots:
                                "- 36楼 张三 2008-05-06 08:36:00 截止后发布："), qPrintable(text));
         QCOMPARE(text.count(QRegularExpression("^\\d\\. 第 \\d+ 条 ", QRegularExpression::MultilineOption)), 3);
 
-        const QStringList verifying{"verify", published + "/公示.txt", published + "/名单.csv"};
-        for (const QStringList &more : {QStringList(), QStringList{"--db", db.path()}}) {
-            const Outcome verified = runCli(verifying + more);
-            QCOMPARE(verified.exitCode, 0);
-            QCOMPARE(verified.out, QStringLiteral("一致\n"));
+        // The same three files, written by a script from the format's page alone, from the stored replies.
+        const QString reference = db.folder() + "/参照";
+        QVERIFY(QDir().mkpath(reference));
+        QFile ruleJson(db.folder() + "/rule.json");
+        QVERIFY(ruleJson.open(QIODevice::WriteOnly));
+        ruleJson.write(QJsonDocument(QJsonObject{{"thread", threadKeyOfAddress(forum.threadAddress())},
+                                                 {"pool", "floors"}, {"method", "shuffle"}, {"without_opening", false},
+                                                 {"from", ""}, {"until", "2008-05-06 08:35:59"}, {"min_chars", 0},
+                                                 {"winners", 3}, {"value_words", "2008-05-06 福彩3D 开奖号码"}})
+                           .toJson());
+        ruleJson.close();
+        QProcess script;
+        script.start("/usr/bin/python3", {QStringLiteral(PUBLIC_DRAW_REFERENCE), "write", db.path(), ruleJson.fileName(),
+                                          "583", reference});
+        QVERIFY(script.waitForFinished(60000));
+        QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+        const auto bytesOf = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+        };
+        QCOMPARE(bytesOf(reference + "/规则.txt"), bytesOf(rules + "/规则.txt"));
+        QCOMPARE(bytesOf(reference + "/名单.csv"), bytesOf(published + "/名单.csv"));
+        QCOMPARE(bytesOf(reference + "/公示.txt"), bytesOf(published + "/公示.txt"));
+        // And a rule of each other kind: tickets by the rule by hand, users once from a start time, both with
+        // 不计楼主 and 内容至少.
+        for (const auto &[pool, method] : {std::pair{"tickets", "mod-zero-last"}, std::pair{"users", "mod"}}) {
+            const QString folder = db.folder() + "/" + pool;
+            QCOMPARE(runCli({"draw-rule", forum.threadAddress(), "--until", "2008-05-06 08:35:59", "--from",
+                             "2008-05-06 08:03:00", "--value", "上证指数收盘", "-k", "4", "--pool", pool, "--method", method,
+                             "--without-opening-post", "--min-chars", "3", "--out", folder})
+                         .exitCode,
+                     0);
+            QCOMPARE(runCli({"draw", "--rule", folder + "/规则.txt", "--value", "3258.46", "--db", db.path(), "--out", folder})
+                         .exitCode,
+                     0);
+            QVERIFY(ruleJson.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ruleJson.write(QJsonDocument(QJsonObject{{"thread", threadKeyOfAddress(forum.threadAddress())},
+                                                     {"pool", pool}, {"method", method}, {"without_opening", true},
+                                                     {"from", "2008-05-06 08:03:00"}, {"until", "2008-05-06 08:35:59"},
+                                                     {"min_chars", 3}, {"winners", 4}, {"value_words", "上证指数收盘"}})
+                               .toJson());
+            ruleJson.close();
+            script.start("/usr/bin/python3", {QStringLiteral(PUBLIC_DRAW_REFERENCE), "write", db.path(),
+                                              ruleJson.fileName(), "3258.46", reference});
+            QVERIFY(script.waitForFinished(60000));
+            for (const char *name : {"/规则.txt", "/名单.csv", "/公示.txt"})
+                QVERIFY2(bytesOf(reference + name) == bytesOf(folder + name), qPrintable(pool + QString::fromUtf8(name)));
         }
+
+        const QStringList verifying{"verify", published + "/公示.txt", published + "/名单.csv"};
+        const Outcome fromFiles = runCli(verifying);
+        QCOMPARE(fromFiles.exitCode, 0);
+        QCOMPARE(fromFiles.out, QStringLiteral("一致\n"));
+        // Against stored replies it says which pages they were read from and when, and that it saw nothing since:
+        // a reply on page 1 changed now, and a plain walk (which reads the last page again) does not see it.
+        forum.control("edit?floor=5&text=" + QUrl::toPercentEncoding("第一页改了"));
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+        const Outcome fromStored = runCli(verifying + QStringList{"--db", db.path()});
+        QCOMPARE(fromStored.exitCode, 0);
+        const QStringList said = fromStored.out.split(u'\n');
+        QCOMPARE(said.value(0), QStringLiteral("一致：公示、名单和数据库里存的回复相符"));
+        QVERIFY2(said.value(1).startsWith("这些回复读于：第 1-"), qPrintable(fromStored.out));
+        QVERIFY2(said.value(2).startsWith("此后论坛上的改动没有对照"), qPrintable(fromStored.out));
+        // A gapped list (a line cut, not renumbered) is a difference, not a list that does not read.
+        QFile listFile(published + "/名单.csv");
+        QVERIFY(listFile.open(QIODevice::ReadOnly));
+        QList<QByteArray> listLines = listFile.readAll().split('\n');
+        listFile.close();
+        listLines.removeAt(9);
+        QFile gapped(published + "/少一行.csv");
+        QVERIFY(gapped.open(QIODevice::WriteOnly));
+        gapped.write(listLines.join('\n'));
+        gapped.close();
+        const Outcome gap = runCli({"verify", published + "/公示.txt", published + "/少一行.csv"});
+        QCOMPARE(gap.exitCode, 10);
+        QVERIFY2(gap.out.contains("名单第 10 行的编号是 10，应是 9"), qPrintable(gap.out));
         // Changed on the forum after the list was made: a fresh walk and verify name the line.
         forum.control("edit?floor=34&text=" + QUrl::toPercentEncoding("也改了"));
         QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
         const Outcome changed = runCli(verifying + QStringList{"--db", db.path()});
         QCOMPARE(changed.exitCode, 10);
-        QCOMPARE(changed.out, QStringLiteral("不一致\n第 34 条 34楼：截止后改动，不参与（现在是：也改了）\n"));
+        QVERIFY2(changed.out.startsWith("不一致\n第 34 条 34楼：截止后改动，不参与（现在是：也改了）\n（以上对照的是数据库里存的回复）\n"),
+                 qPrintable(changed.out));
     }
 
     // --every on a clock the test moves (times read from standard input): each update adds exactly the new
@@ -254,6 +330,62 @@ private slots:
         QCOMPARE(updates, QStringList({"自动更新 20:00：新增 30 条", "自动更新 20:01：新增 3 条", "自动更新 20:02：新增 0 条",
                                        "自动更新 20:05：新增 2 条"}));
         QCOMPARE(summaryValue(done, "stored"), QStringLiteral("35"));
+    }
+
+    // draw --help names both draws' options; a rule that admits nobody is refused and writes nothing.
+    void theDrawsHelpAndARuleThatAdmitsNobody()
+    {
+        const Outcome help = runCli({"draw", "--help"});
+        QCOMPARE(help.exitCode, 0);
+        for (const char *option : {"--seed", "-k", "--floors", "--rule", "--value", "--out", "--no-deadline", "--thread"})
+            QVERIFY2(help.out.contains(QString::fromUtf8(option)), option);
+
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "12"});
+        QCOMPARE(runCli(walkArguments(db, forum)).exitCode, 0);
+        const QString folder = db.folder() + "/规则";
+        const Outcome backwards = runCli({"draw-rule", forum.threadAddress(), "--from", "2008-05-07 00:00", "--until",
+                                          "2008-05-06 20:00", "--value", "3D", "--out", folder});
+        QCOMPARE(backwards.exitCode, 2);
+        QCOMPARE(backwards.err, QStringLiteral("vantorel-cli: 开始时间要早于截止时间\n"));
+        QVERIFY(!QFile::exists(folder + "/规则.txt"));
+        QCOMPARE(runCli({"draw-rule", forum.threadAddress(), "--until", "2008-05-05 20:00", "--value", "3D", "--out", folder})
+                     .exitCode,
+                 0);
+        const QString published = db.folder() + "/公示";
+        const Outcome nobody = runCli({"draw", "--rule", folder + "/规则.txt", "--value", "583", "--db", db.path(), "--out",
+                                       published});
+        QCOMPARE(nobody.exitCode, 2);
+        QVERIFY2(nobody.err.contains("下没有候选，没有抽奖，也没有写出公示：12 条回复中 12 条在截止后发布或改动"),
+                 qPrintable(nobody.err));
+        QCOMPARE(QDir(published).entryList(QDir::Files), QStringList());
+    }
+
+    // Without --until the thread's stored deadline ends the updates after its walk, as it ends the window's.
+    void everyStopsAfterTheStoredDeadlinesWalk()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--total-replies", "30"});
+        {
+            ADOConnection connection(QStringLiteral("Deadline"));
+            connection.setDatabaseFile(db.path());
+            WalkStore(connection).setDeadline(threadKeyOfAddress(forum.threadAddress()), "2026-12-24 20:01:30");
+        }
+        CliProcess updating(walkArguments(db, forum, {"--every", "1m"}), {"VANTOREL_TEST_CLOCK=stdin"});
+        updating.write("2026-12-24 20:00:00\n");
+        QVERIFY(updating.waitForError("自动更新 20:00：新增 30 条"));
+        forum.control("grow?n=2");
+        updating.write("2026-12-24 20:03:00\n");
+        const Outcome done = updating.finish();
+        QCOMPARE(done.exitCode, 0);
+        QVERIFY2(done.err.startsWith("截止时间 2026-12-24 20:01:30：到时最后统计一次\n"), qPrintable(done.err));
+        QStringList updates;
+        for (const QString &line : done.err.split(u'\n')) {
+            if (line.startsWith("自动更新"))
+                updates << line;
+        }
+        QCOMPARE(updates, QStringList({"自动更新 20:00：新增 30 条", "自动更新 20:03：新增 2 条"}));
+        QCOMPARE(db.rows(), madeRange(0, 31));
     }
 
     void updatesEndOnASoftBlockAndGoOnAfterANetworkFailure()

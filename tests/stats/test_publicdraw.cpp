@@ -3,6 +3,8 @@
 #include "common/AppError.h"
 #include "stats/PublicDraw.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace PublicDraw;
@@ -193,6 +195,19 @@ private slots:
                                           << QStringList{"规则已改动", "中奖不符：第 3 名"};
         QTest::newRow("the public value changed") << "公开号码: 135\n" << "公开号码: 136\n" << QByteArray() << QByteArray()
                                                   << QStringList{"种子不符"};
+        QTest::newRow("a line cut, not renumbered") << "" << "" << QByteArray("2,张三,0,2026-12-01 09:00:00,开帖：回复抽奖\n")
+                                                    << QByteArray("") << QStringList{"名单第 3 行的编号是 3，应是 2"};
+        QTest::newRow("a line that does not read") << "" << "" << QByteArray("王五,2,") << QByteArray("王五;2,")
+                                                   << QStringList{"名单第 5 行读不出（应有 5 列"};
+        QTest::newRow("the header changed") << "" << "" << QByteArray("编号,候选") << QByteArray("序号,候选")
+                                            << QStringList{"名单第 1 行应是"};
+        QTest::newRow("a line of the 公示 cut") << "名单条数: 5\n" << "" << QByteArray() << QByteArray()
+                                               << QStringList{"公示里没有“名单条数: …”这一行"};
+        QTest::newRow("a winner's reply retold") << "| 2026-12-01 10:00:00 | 板凳\n" << "| 2026-12-01 10:00:00 | 沙发\n"
+                                                 << QByteArray() << QByteArray() << QStringList{"公示第 8 行是“1. 第 4 条 王五"};
+        QTest::newRow("a replied-late line of the 公示 cut") << "- 7楼 小红 2026-12-25 08:00:00 截止后发布：截止后才来\n" << ""
+                                                            << QByteArray() << QByteArray()
+                                                            << QStringList{"公示的“不参与”写着 2 条，列出的是 1 条"};
     }
     void verifyNamesWhatDiffers()
     {
@@ -219,6 +234,38 @@ private slots:
         }
         if (starts.isEmpty())
             QCOMPARE(differences, QStringList());
+    }
+
+    // A rule that admits nobody, or that cannot admit anybody, is refused before anything is drawn or written.
+    void aRuleThatAdmitsNobodyIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("until");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the end before the first reply") << "" << "2026-11-30 00:00:00" << "下没有候选";
+        QTest::newRow("the start after the end") << "2026-12-25 00:00:00" << "2026-12-24 20:00:00" << "开始时间要早于截止时间";
+    }
+    void aRuleThatAdmitsNobodyIsRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, until);
+        QFETCH(QString, message);
+        Rule rule = contestRule();
+        rule.from = from;
+        rule.until = until;
+        try {
+            publish(snapshotOf(contestThread), rule, lateEdit(), "135");
+            QFAIL("published");
+        } catch (const AppError &error) {
+            QCOMPARE(error.kind(), ErrorKind::Usage);
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        }
+        if (from.isEmpty())
+            return;
+        // Such a rule is not even written.
+        const QTemporaryDir folder;
+        QVERIFY_THROWS_EXCEPTION(AppError, writeRuleFiles(rule, folder.path()));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 
     void verifyNamesASwappedWinner()
