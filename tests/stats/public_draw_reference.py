@@ -172,10 +172,8 @@ if text != published:
     failures.append("公示.txt is not what the construction gives")
 example = re.search(r"<!-- public-draw-example -->(.*?)<!-- /public-draw-example -->",
                     open(readme, encoding="utf-8").read(), re.S).group(1)
-for name, due in [("规则摘要", rule_digest), ("公开号码", value), ("种子", str(seed)),
-                  ("中奖", "；".join(w.split(" | ")[0] for w in winners))]:
-    found = re.search(rf"^{name} = (.*)$", example, re.M)
-    if not found or found.group(1).strip() != due:
-        failures.append(f"README's {name}: {found.group(1) if found else 'missing'}, the construction gives {due}")
+shown = re.search(r"```\n(.*?)```", example, re.S).group(1)
+if not text.startswith(shown):
+    failures.append("the README's example is not the beginning of the 公示.txt the construction gives")
 print("\n".join(failures) or "the README's example, 公示.txt and the construction agree")
 sys.exit(1 if failures else 0)
