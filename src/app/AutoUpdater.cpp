@@ -57,75 +57,68 @@ void AutoUpdater::setClock(UpdateClock &clock)
 void AutoUpdater::setInterval(int minutes)
 {
     m_stoppedWhy.clear();
-    m_networkFailures = 0;
     m_deadlinePassed = false;
     if (minutes <= 0)
-        m_schedule.stop();
+        m_keeping.stop();
     else
-        m_schedule.start(m_clock->now(), minutes, m_deadlineOf ? m_deadlineOf() : std::nullopt);
-    for (QAction *choice : m_choices->actions())
-        choice->setChecked(choice->objectName() == QStringLiteral("AutoUpdate%1").arg(qMax(0, minutes)));
+        m_keeping.start(m_clock->now(), minutes, m_deadlineOf ? m_deadlineOf() : std::nullopt);
+    checkInterval(qMax(0, minutes));
     showStatus();
     tick();
 }
 
 void AutoUpdater::tick()
 {
-    if (!m_schedule.running())
-        return;
-    m_schedule.clockSeen(m_clock->now());
     // An operation in hand (a walk by hand, an export) comes first; the update runs at the next look.
-    if (m_schedule.due(m_clock->now()) && !m_operations.busy())
+    if (m_keeping.due(m_clock->now()) && !m_operations.busy())
         m_operations.run([this] { runDue(); });
 }
 
 void AutoUpdater::runDue()
 {
-    const QDateTime began = m_clock->now();
+    KeepCurrent::Outcome outcome;
     try {
-        const int stored = m_update();
-        m_last = QStringLiteral("上次 %1 新增 %2 条").arg(hourMinute(began)).arg(stored);
-        if (stored > 0) {
-            if (m_log)
-                m_log(QStringLiteral("自动更新 %1：新增 %2 条").arg(hourMinute(began)).arg(stored));
-            emit repliesAdded(stored);
-        }
+        outcome = m_keeping.runDue(*m_clock, m_update);
     } catch (const OperationCancelled &) {
         return; // the program is quitting
-    } catch (const AppError &error) {
-        if (error.kind() != ErrorKind::Network) {
-            stopWith(error.message());
-            return;
-        }
-        ++m_networkFailures;
-        m_last = QStringLiteral("上次 %1 出错").arg(hourMinute(began));
-        if (m_log)
-            m_log(QStringLiteral("自动更新 %1 失败：%2").arg(hourMinute(began), oneLine(error.message())));
     }
-    m_schedule.updated(began, m_clock->now());
-    if (!m_schedule.running()) {
+    if (outcome.stopped) {
+        stopWith(outcome.failure->message(), outcome.line);
+        return;
+    }
+    const QString at = hourMinute(outcome.began);
+    m_last = outcome.failure ? QStringLiteral("上次 %1 出错").arg(at) : QStringLiteral("上次 %1 新增 %2 条").arg(at).arg(outcome.stored);
+    // The log keeps what matters: replies found, and failures.
+    if (m_log && (outcome.failure || outcome.stored > 0))
+        m_log(outcome.line);
+    if (outcome.stored > 0)
+        emit repliesAdded(outcome.stored);
+    if (outcome.deadlineReached) {
         m_deadlinePassed = true;
-        for (QAction *choice : m_choices->actions())
-            choice->setChecked(choice->objectName() == QLatin1String("AutoUpdate0"));
+        checkInterval(0);
     }
     showStatus();
 }
 
 void AutoUpdater::deadlineChanged()
 {
-    if (m_schedule.running())
-        m_schedule.setDeadline(m_deadlineOf ? m_deadlineOf() : std::nullopt);
+    m_keeping.setDeadline(m_deadlineOf ? m_deadlineOf() : std::nullopt);
     showStatus();
 }
 
-void AutoUpdater::stopWith(const QString &why)
+void AutoUpdater::checkInterval(int minutes)
+{
+    for (QAction *choice : m_choices->actions())
+        choice->setChecked(choice->objectName() == QStringLiteral("AutoUpdate%1").arg(minutes));
+}
+
+void AutoUpdater::stopWith(const QString &why, const QString &logLine)
 {
     if (m_log)
-        m_log(QStringLiteral("自动更新已停止：") + oneLine(why));
-    m_schedule.stop();
+        m_log(logLine);
+    m_keeping.stop();
     m_stoppedWhy = why;
-    for (QAction *choice : m_choices->actions())
-        choice->setChecked(choice->objectName() == QLatin1String("AutoUpdate0"));
+    checkInterval(0);
     showStatus();
     m_prompts.showError(&m_window, m_caption, QStringLiteral("自动更新已停止：") + why);
 }
@@ -134,15 +127,15 @@ QString AutoUpdater::statusText() const
 {
     if (!m_stoppedWhy.isEmpty())
         return QStringLiteral("自动更新已停止：") + m_stoppedWhy;
-    if (!m_schedule.running() && m_deadlinePassed)
+    if (!m_keeping.running() && m_deadlinePassed)
         return QStringLiteral("自动更新已到截止时间，停止；") + m_last;
-    if (!m_schedule.running())
+    if (!m_keeping.running())
         return m_last.isEmpty() ? QString() : QStringLiteral("自动更新：") + m_last;
-    QString text = QStringLiteral("自动更新：下次 %1").arg(hourMinute(*m_schedule.nextDue()));
+    QString text = QStringLiteral("自动更新：下次 %1").arg(hourMinute(*m_keeping.schedule().nextDue()));
     if (!m_last.isEmpty())
         text += QStringLiteral("，") + m_last;
-    if (m_networkFailures > 0)
-        text += QStringLiteral("，网络出错 %1 次").arg(m_networkFailures);
+    if (m_keeping.networkFailures() > 0)
+        text += QStringLiteral("，网络出错 %1 次").arg(m_keeping.networkFailures());
     return text;
 }
 

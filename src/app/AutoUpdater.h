@@ -1,6 +1,6 @@
 #pragma once
 
-#include "harvest/UpdateSchedule.h"
+#include "harvest/KeepCurrent.h"
 
 #include <QObject>
 #include <QString>
@@ -25,7 +25,7 @@ class AutoUpdater : public QObject
 
 public:
     // One update: the new replies it stored; failures are thrown.
-    using Update = std::function<int()>;
+    using Update = KeepCurrent::Update;
 
     AutoUpdater(QMenu &threadMenu, QStatusBar &statusBar, OperationGuard &operations, UserPrompts &prompts,
                 QWidget &window, const QString &caption, Update update);
@@ -40,7 +40,7 @@ public:
     void setLog(std::function<void(const QString &)> log) { m_log = std::move(log); }
     // Every so many minutes from now on (0: off), as the menu's entries choose.
     void setInterval(int minutes);
-    int interval() const { return m_schedule.running() ? m_schedule.intervalMinutes() : 0; }
+    int interval() const { return m_keeping.running() ? m_keeping.schedule().intervalMinutes() : 0; }
     QString statusText() const;
 
 signals:
@@ -51,7 +51,8 @@ private:
     void tick();
     void runDue();
     void showStatus();
-    void stopWith(const QString &why);
+    void stopWith(const QString &why, const QString &logLine);
+    void checkInterval(int minutes);
 
     OperationGuard &m_operations;
     UserPrompts &m_prompts;
@@ -60,7 +61,7 @@ private:
     Update m_update;
     std::unique_ptr<SystemClock> m_systemClock;
     UpdateClock *m_clock = nullptr;
-    UpdateSchedule m_schedule;
+    KeepCurrent m_keeping;
     QActionGroup *m_choices = nullptr;
     QLabel *m_status = nullptr;
     QString m_last;       // "上次 hh:mm 新增 n 条"
@@ -68,5 +69,4 @@ private:
     bool m_deadlinePassed = false;
     std::function<std::optional<QDateTime>()> m_deadlineOf;
     std::function<void(const QString &)> m_log;
-    int m_networkFailures = 0;
 };

@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -236,15 +235,6 @@ void StatsWindow::draw()
 
 namespace {
 
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("读不到 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-                       ErrorKind::File);
-    return file.readAll();
-}
-
 QString writtenList(const QStringList &paths)
 {
     QStringList names;
@@ -257,20 +247,10 @@ QString writtenList(const QStringList &paths)
 
 void StatsWindow::announceRule()
 {
-    PublicDraw::Rule proposal;
     const QStringList threads = m_threadSource.walkedThreads ? m_threadSource.walkedThreads() : QStringList();
-    proposal.thread = m_rows.thread.isEmpty() ? threads.value(0) : m_rows.thread;
-    proposal.pool = m_drawKind->currentIndex() == 0 ? PublicDraw::Pool::UsersOnce : PublicDraw::Pool::Floors;
-    proposal.winners = m_drawCount->value();
-    const StatsFilter chosen = filter();
-    proposal.withoutOpeningPost = chosen.withoutOpeningPost;
-    proposal.minContentChars = chosen.minContentChars;
-    if (chosen.from)
-        proposal.from = chosen.from->toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
-    // The thread's stored deadline where it has one, else the date window's end, else a week from now.
-    proposal.until = !m_rows.deadline.isEmpty() ? m_rows.deadline
-        : chosen.to ? chosen.to->toString(Qt::ISODate) + QStringLiteral(" 23:59:59")
-                    : QDateTime::currentDateTime().addDays(7).toString(QStringLiteral("yyyy-MM-dd 20:00:00"));
+    const PublicDraw::Rule proposal = PublicDraw::proposedRule(
+        m_rows, filter(), threads, m_drawKind->currentIndex() == 0 ? PublicDraw::Pool::UsersOnce : PublicDraw::Pool::Floors,
+        m_drawCount->value(), QDateTime::currentDateTime());
     const std::optional<PublicDraw::Rule> rule = prompts().askDrawRule(this, proposal, threads);
     if (!rule)
         return;
@@ -290,7 +270,7 @@ void StatsWindow::publishResult()
                                                                    QStringLiteral("规则 (*.txt)|*.txt"));
     if (!ruleFile)
         return;
-    const PublicDraw::Rule rule = PublicDraw::parseRule(QString::fromUtf8(readWhole(*ruleFile)));
+    const PublicDraw::Rule rule = PublicDraw::parseRule(QString::fromUtf8(PublicDraw::readPublishedFile(*ruleFile, QStringLiteral("规则"))));
     const std::optional<QString> value = prompts().askText(this, QStringLiteral("公示"),
                                                            QStringLiteral("开出的公开号码（%1）：").arg(rule.publicValue));
     if (!value || value->trimmed().isEmpty())
@@ -305,27 +285,8 @@ void StatsWindow::publishResult()
         const PublicDraw::Result result = PublicDraw::publish(replies.snapshot, rule, replies.edits, *value);
         const QStringList written = PublicDraw::writeAnnouncementFiles(result, *folder);
         // The winners in the draw's table, as the 公示 names them.
-        StatsTable table;
-        table.titles = {QStringLiteral("名次"), QStringLiteral("编号"), QStringLiteral("候选"), QStringLiteral("楼层")};
-        table.kinds = {CellKind::Number, CellKind::Number, CellKind::Text, CellKind::Text};
-        table.widths = {40, 50, 120, 160};
-        for (size_t rank = 0; rank < result.winners.size(); ++rank) {
-            const PublicDraw::Candidate &c = result.list.lines[result.winners[rank]];
-            QStringList floors;
-            for (const int floor : c.floors)
-                floors << QString::number(floor);
-            ExportCell place, line, name, where;
-            place.empty = line.empty = false;
-            place.number = double(rank + 1);
-            line.number = double(result.winners[rank] + 1);
-            name.empty = where.empty = false;
-            name.text = c.name;
-            where.text = floors.join(u' ');
-            table.rows.push_back({place, line, name, where});
-        }
-        m_lastDraw = QStringLiteral("公示：规则摘要 %1，公开号码 %2，名单 %3 条")
-                         .arg(PublicDraw::ruleDigest(rule), result.value)
-                         .arg(result.list.lines.size());
+        StatsTable table = PublicDraw::winnersTable(result);
+        m_lastDraw = table.summary;
         m_drawInfo->setText(m_lastDraw);
         showTable(*m_drawn, std::move(table));
         setMessage(QStringLiteral("公示已写入 %1").arg(QDir::toNativeSeparators(*folder)));
@@ -344,7 +305,7 @@ void StatsWindow::verifyPublished()
     if (!list)
         return;
     computing([&] {
-        const QString text = QString::fromUtf8(readWhole(*announcement));
+        const QString text = QString::fromUtf8(PublicDraw::readPublishedFile(*announcement, QStringLiteral("公示")));
         const PublicDraw::Rule rule = PublicDraw::ruleOfAnnouncement(text);
         // With the thread's stored replies (a fresh walk), also what the forum no longer shows or shows changed.
         std::optional<PublicDraw::CandidateList> now;
@@ -354,7 +315,7 @@ void StatsWindow::verifyPublished()
             stored = m_threadSource.storedReplies(rule.thread);
             now = PublicDraw::candidates(stored->snapshot, rule, stored->edits);
         }
-        const QStringList differences = PublicDraw::verify(text, readWhole(*list), now ? &*now : nullptr);
+        const QStringList differences = PublicDraw::verify(text, PublicDraw::readPublishedFile(*list, QStringLiteral("名单")), now ? &*now : nullptr);
         const QString report = PublicDraw::verificationReport(differences, stored ? &stored->pageReads : nullptr);
         setMessage(QString());
         if (differences.isEmpty())

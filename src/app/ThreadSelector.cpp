@@ -74,12 +74,15 @@ bool ThreadSelector::othersChosen() const
 
 ReplySql::RowFilter ThreadSelector::chosenRows() const
 {
-    if (othersChosen())
-        return {WalkStore::rowOfNoThreadCondition(), {}};
-    const QString thread = chosenThread();
-    if (thread.isEmpty())
-        return {};
-    return {WalkStore::rowOfThreadCondition(), {thread}};
+    return rowFilterOf(choice());
+}
+
+RowChoice ThreadSelector::choice() const
+{
+    RowChoice chosen;
+    chosen.otherRows = othersChosen();
+    chosen.thread = chosenThread();
+    return chosen;
 }
 
 QString ThreadSelector::chosenName() const
@@ -128,10 +131,7 @@ void ThreadSelector::search(int column, const QString &columnName, const QString
 
 StatsRows ThreadSelector::statsRows()
 {
-    RowChoice choice;
-    choice.otherRows = othersChosen();
-    choice.thread = chosenThread();
-    return contestRows(m_listing, m_records, choice, limitName(), letWaitingEventsThrough);
+    return contestRows(m_listing, m_records, choice(), limitName(), letWaitingEventsThrough);
 }
 
 std::pair<std::vector<ReplyEdit>, QString> ThreadSelector::edits() const

@@ -2,6 +2,7 @@
 
 #include "store/ReplySql.h"
 #include "store/WalkStore.h"
+#include "stats/ContestRows.h"
 #include "stats/StatsTables.h"
 
 #include <QComboBox>
@@ -40,6 +41,8 @@ public:
     bool othersChosen() const;
     // The condition the grid's query takes for the choice.
     ReplySql::RowFilter chosenRows() const;
+    // The rows chosen, as the statistics take them.
+    RowChoice choice() const;
     // "帖子“<title>”", for captions and window titles.
     QString chosenName() const;
     // What the rows are limited to, for captions: chosenName(), or empty while every row is chosen.

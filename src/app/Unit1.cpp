@@ -1,6 +1,8 @@
 #include "app/Unit1.h"
 
 #include "app/AutoUpdater.h"
+#include "app/BackgroundNews.h"
+#include "app/DeadlinePrompt.h"
 #include "app/EditsWindow.h"
 #include "app/ErrorReport.h"
 #include "app/FormControls.h"
@@ -17,6 +19,7 @@
 #include "common/AppError.h"
 #include "common/BackgroundWait.h"
 #include "common/EventPump.h"
+#include "common/FailureKinds.h"
 #include "common/Gbk.h"
 #include "forum/ForumPages.h"
 #include "gridtools/DBFunctions.h"
@@ -31,11 +34,11 @@
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
 #include "store/ReplySchema.h"
+#include "harvest/LockedWalk.h"
 #include "store/WalkLock.h"
 #include "store/WalkStore.h"
 
 #include <QAction>
-#include <QSystemTrayIcon>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -48,17 +51,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
-#include <QUrl>
 
 namespace {
 
-constexpr int clientWidth = 658;
-constexpr int clientHeight = 458;
 constexpr int leftGroupWidth = 169;
 constexpr int memoHeight = 296;
 constexpr int memoMargin = 2;
@@ -83,6 +81,7 @@ TForm1::TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, U
     m_prompts.keepSaveFolderIn([this] { return m_settings.saveFolder(); },
                                [this](const QString &folder) { m_settings.setSaveFolder(folder); });
     m_walk = new ThreadWalk(*this, m_forum, ADOQuery1, m_walkStore, this);
+    m_news = new BackgroundNews(*this);
     buildControls();
     buildMenusAndStatusBar();
     FormCreate(programFile);
@@ -197,10 +196,8 @@ void TForm1::FormCreate(const QString &programFile)
 void TForm1::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_unseenReplies > 0) {
-        m_unseenReplies = 0;
-        setWindowTitle(QStringLiteral("Vantorel"));
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_news->seen();
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         firstActivation();
 }
@@ -270,11 +267,11 @@ void TForm1::runGuarded(const std::function<void()> &handler)
         handler();
     } catch (const OperationCancelled &) {
         // The program is quitting.
-    } catch (const NotAnArchivePage &error) {
-        m_logShown->flush();
-        m_prompts.showError(this, m_title, error.message());
     } catch (const AppError &error) {
-        reportError(error.message());
+        // The one table of failures says how the box shows each kind, as it says the command line's status.
+        m_logShown->flush();
+        m_prompts.showError(this, m_title,
+                            failureFace(error.kind()).boxAsItStands ? error.message() : ErrorReport::withFullStop(error.message()));
     } catch (const std::exception &error) {
         reportError(QString::fromUtf8(error.what()));
     }
@@ -361,28 +358,18 @@ bool TForm1::walkThread(bool refusalThrows)
     m_threadSelector->showThread(m_walk->threadKey());
     m_walk->setPace(m_settings.pace());
     m_walk->setRetryOnError(m_settings.retryOnError());
-    // One walker of a thread at a time, whichever program: the lock lives in the database beside the replies.
-    // A database that cannot be opened holds no lock either: the walk then reports what is wrong with it.
-    // Only a database file that is not there yet is passed over: the walk then reports it as it stores.
-    WalkLock lock(ADOConnection1, m_walk->threadKey(), QStringLiteral("Vantorel"));
-    std::optional<WalkLock::Holder> other;
+    // One walker of a thread at a time, whichever program.
     try {
-        other = lock.acquire();
+        runLocked(ADOConnection1, m_walk->threadKey(), m_walk->thread(), QStringLiteral("Vantorel"), [this] {
+            const auto selector = qScopeGuard([this] { m_threadSelector->refresh(); });
+            m_walk->run();
+        });
     } catch (const AppError &error) {
-        if (QFileInfo::exists(ADOConnection1.databaseFile()))
-            throw AppError(QStringLiteral("无法锁定这个帖子，没有开始统计：") + error.message(), error.kind());
-    }
-    if (other) {
-        if (refusalThrows)
-            throw AppError(WalkLock::refusal(m_walk->thread(), *other), ErrorKind::ThreadBusy);
-        reportError(WalkLock::refusal(m_walk->thread(), *other));
+        if (refusalThrows || error.kind() != ErrorKind::ThreadBusy)
+            throw;
+        reportError(error.message());
         return false;
     }
-    QTimer heartbeat;
-    connect(&heartbeat, &QTimer::timeout, this, [&lock] { lock.beat(); });
-    heartbeat.start(1000);
-    const auto selector = qScopeGuard([this] { m_threadSelector->refresh(); });
-    m_walk->run();
     return true;
 }
 
@@ -398,20 +385,11 @@ void TForm1::setDeadline()
         m_prompts.showWarning(this, m_title, QStringLiteral("请先在“统计的网址”里填入帖子的地址"));
         return;
     }
-    const QString now = m_walkStore.deadline(thread);
-    const std::optional<QString> answer = m_prompts.askText(
-        this, QStringLiteral("截止时间"),
-        QStringLiteral("截止时间（YYYY-MM-DD HH:MM，空为不限；现在：%1）：").arg(now.isEmpty() ? QStringLiteral("不限") : now));
-    if (!answer)
+    const std::optional<QString> kept = askDeadline(m_prompts, this, m_title, m_walkStore.deadline(thread));
+    if (!kept)
         return;
-    const QDateTime deadline = UpdateSchedule::readTime(*answer);
-    if (!answer->trimmed().isEmpty() && !deadline.isValid()) {
-        m_prompts.showWarning(this, m_title, QStringLiteral("截止时间写作 YYYY-MM-DD HH:MM：%1").arg(*answer));
-        return;
-    }
-    const QString kept = deadline.isValid() ? deadline.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
-    m_walkStore.setDeadline(thread, kept);
-    log(QStringLiteral("截止时间：%1").arg(kept.isEmpty() ? QStringLiteral("不限") : kept));
+    m_walkStore.setDeadline(thread, *kept);
+    log(QStringLiteral("截止时间：%1").arg(kept->isEmpty() ? QStringLiteral("不限") : *kept));
     m_autoUpdater->deadlineChanged();
     showDeadline();
 }
@@ -431,8 +409,7 @@ int TForm1::updateThread()
     faces.fetch = [this](const QByteArray &address) { return m_forum.get(address); };
     faces.log = [this](const QString &line) { log(line); };
     faces.ask = [](const SavedWalk &) { return WalkOpening::Answer::Continue; };
-    if (!WalkOpening::open(*m_walk, m_walkStore, ForumPages::withoutHtmlSuffix(Edit5->text()), faces))
-        throw AppError(ThreadOpening::pageCountLines({}).value(0), ErrorKind::NotArchivePage);
+    WalkOpening::openOrFail(*m_walk, m_walkStore, ForumPages::withoutHtmlSuffix(Edit5->text()), faces);
     int stored = 0;
     const QMetaObject::Connection counted =
         connect(m_walk, &ThreadWalk::finished, this, [&stored](const WalkProgress &progress) { stored = progress.stored; });
@@ -444,20 +421,7 @@ int TForm1::updateThread()
     if (stored > 0 && rows >= stored)
         DBGrid1->markRows(rows - stored, stored);
     showDeadline();
-    if (stored > 0 && !isActiveWindow()) {
-        m_unseenReplies += stored;
-        const QString news = QStringLiteral("新回复 %1 条").arg(m_unseenReplies);
-        setWindowTitle(QStringLiteral("Vantorel - ") + news);
-        // Where the desktop has a notification area, a message there too.
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            if (!m_tray) {
-                m_tray = new QSystemTrayIcon(windowIcon(), this);
-                connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] { activateWindow(); });
-            }
-            m_tray->show();
-            m_tray->showMessage(QStringLiteral("Vantorel"), news);
-        }
-    }
+    m_news->repliesStored(stored);
     return stored;
 }
 
@@ -583,93 +547,3 @@ void TForm1::followGridRow(int row)
     }
     runGuarded([this, row] { ADOQuery1.moveTo(row); });
 }
-
-QAction *TForm1::addOperation(QMenu *menu, const char *name, const QString &text, const std::function<void()> &handler)
-{
-    QAction *action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    connect(action, &QAction::triggered, this, [this, handler] { runOperation(handler); });
-    return action;
-}
-
-void TForm1::buildMenusAndStatusBar()
-{
-    auto *threadMenu = menuBar()->addMenu(QStringLiteral("帖子(&T)"));
-    threadMenu->setObjectName(QStringLiteral("ThreadMenu"));
-    m_stopAction = threadMenu->addAction(QStringLiteral("停止统计"));
-    m_stopAction->setObjectName(QStringLiteral("StopWalkAction"));
-    m_stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    m_stopAction->setShortcutContext(Qt::WindowShortcut);
-    // Stopping is the one action that works while an operation runs.
-    connect(m_stopAction, &QAction::triggered, this, [this] { m_walk->stop(); });
-    m_anotherThreadAction =
-        addOperation(threadMenu, "AnotherThreadAction", QStringLiteral("统计另一个帖子"), [this] { anotherThread(); });
-    m_clearAllAction =
-        addOperation(threadMenu, "ClearAllAction", QStringLiteral("清空全部回复…"), [this] { clearAllReplies(); });
-    addOperation(threadMenu, "EditsAction", QStringLiteral("回复变动…"), [this] { openEdits(); });
-    threadMenu->addSeparator();
-    addWalkSettingsEntries(*threadMenu, m_settings);
-    m_autoUpdater = new AutoUpdater(*threadMenu, *statusBar(), m_operations, m_prompts, *this, m_title,
-                                    [this] { return updateThread(); });
-    m_autoUpdater->setDeadlineSource([this]() -> std::optional<QDateTime> {
-        const QString deadline = m_walkStore.deadline(addressThread());
-        return deadline.isEmpty() ? std::nullopt : std::optional(UpdateSchedule::readTime(deadline));
-    });
-    m_autoUpdater->setLog([this](const QString &line) { log(line); });
-    addOperation(threadMenu, "DeadlineAction", QStringLiteral("截止时间…"), [this] { setDeadline(); });
-
-    auto *statsMenu = menuBar()->addMenu(QStringLiteral("统计(&S)"));
-    statsMenu->setObjectName(QStringLiteral("StatsMenu"));
-    addOperation(statsMenu, "StatsAction", QStringLiteral("参与统计…"), [this] { openStatistics(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-
-    auto *exportMenu = menuBar()->addMenu(QStringLiteral("导出(&E)"));
-    exportMenu->setObjectName(QStringLiteral("ExportMenu"));
-    addOperation(exportMenu, "ExportHtmlAction", QStringLiteral("输出网页…"), [this] { BitBtn7Click(); });
-    addOperation(exportMenu, "ExportXlsxAction", QStringLiteral("导出 Excel 工作簿 (.xlsx)…"),
-                 [this] { exportGrid(TableFormat::Xlsx); });
-    addOperation(exportMenu, "ExportCsvAction", QStringLiteral("导出 CSV (UTF-8)…"), [this] { exportGrid(TableFormat::Csv); });
-
-    auto *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    helpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    addOperation(helpMenu, "InstructionsAction", QStringLiteral("使用说明"), [this] { BitBtn6Click(); });
-    addOperation(helpMenu, "AboutAction", QStringLiteral("关于 Vantorel"), [this] { aboutVantorel(); });
-
-    m_walkStatusBar = new WalkStatusBar(*statusBar(), *m_walk);
-    // Which thread's rows the grid (and so the exports and the statistics) shows.
-    auto *threadLabel = new QLabel(QStringLiteral("帖子:"), this);
-    m_threadSelector = new ThreadSelector(m_walkStore, m_listing, this);
-    threadLabel->setBuddy(m_threadSelector);
-    connect(m_threadSelector, &ThreadSelector::chosen, this, [this] { runOperation([this] { m_threadSelector->showChosenRows(); }); });
-    statusBar()->addPermanentWidget(threadLabel);
-    statusBar()->addPermanentWidget(m_threadSelector);
-    statusBar()->addPermanentWidget(m_walkStatusBar->stopButton());
-    statusBar()->setSizeGripEnabled(true);
-
-    connect(&m_operations, &OperationGuard::busyChanged, this, &TForm1::updateActions);
-    connect(&m_operations, &OperationGuard::busyChanged, m_logShown, &UpdateThrottle::flush);
-    connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::updateActions);
-    connect(m_walk, &ThreadWalk::pageStarted, this, [this](int page) { log(WalkTexts::pageStarted(page)); });
-    connect(m_walk, &ThreadWalk::startedAgain, this, [this] {
-        // The thread's old rows went with its first page: the grid and the thread list read the table again.
-        m_listing.reload();
-        m_threadSelector->refresh();
-    });
-    connect(m_walk, &ThreadWalk::finished, this, &TForm1::updateActions);
-    updateActions();
-
-    // The window grows by the bars, so the client area keeps its size.
-    resize(clientWidth, clientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
-}
-
-void TForm1::updateActions()
-{
-    const bool walking = m_walk->running();
-    m_stopAction->setEnabled(walking);
-    const bool busy = m_operations.busy();
-    m_anotherThreadAction->setEnabled(!busy);
-    m_threadSelector->setEnabled(!busy);
-    m_clearAllAction->setEnabled(!busy);
-    m_walkStatusBar->showRunning(walking);
-}
-

@@ -26,7 +26,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QSystemTrayIcon;
+class BackgroundNews;
 class ScratchBox;
 class ThreadSelector;
 class UpdateThrottle;
@@ -45,6 +45,9 @@ class TForm1 : public QMainWindow, private WalkHost
     Q_OBJECT
 
 public:
+    // The client area's size, as the form lays it out; the bars around it add to the window's.
+    static constexpr int clientWidth = 658;
+    static constexpr int clientHeight = 458;
     TForm1(HttpClient &http, ADOConnection &connection, ADODataSet &query, UserPrompts &prompts, WalkStore &walkStore,
            WalkSettings &settings, const QString &programFile, QWidget *parent = nullptr);
     ~TForm1() override;
@@ -148,8 +151,7 @@ private:
 
     OperationGuard m_operations;
     AutoUpdater *m_autoUpdater = nullptr;
-    int m_unseenReplies = 0; // stored by updates while the window was in the background
-    QSystemTrayIcon *m_tray = nullptr; // made when first needed, where the desktop has a notification area
+    BackgroundNews *m_news = nullptr;
     bool m_activatedOnce = false;
     int m_pageCountPauseMs = 3500;
     QString m_title;

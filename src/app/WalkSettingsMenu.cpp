@@ -11,17 +11,14 @@ void addWalkSettingsEntries(QMenu &menu, WalkSettings &settings)
     auto *paceMenu = menu.addMenu(QStringLiteral("翻页间隔"));
     paceMenu->setObjectName(QStringLiteral("PaceMenu"));
     auto *paceGroup = new QActionGroup(paceMenu);
-    const std::pair<QString, PagePace> paces[] = {{QStringLiteral("无"), PagePace::None},
-                                                  {QStringLiteral("1 秒"), PagePace::OneSecond},
-                                                  {QStringLiteral("3 秒"), PagePace::ThreeSeconds},
-                                                  {QStringLiteral("随机 2–5 秒"), PagePace::RandomTwoToFive}};
-    for (const auto &[text, pace] : paces) {
-        QAction *action = paceMenu->addAction(text);
+    for (const PaceEntry &entry : paceTable) {
+        const PagePace pace = entry.pace;
+        QAction *action = paceMenu->addAction(QString::fromUtf8(entry.menuText));
         action->setCheckable(true);
         action->setChecked(settings.pace() == pace);
         action->setData(int(pace));
         paceGroup->addAction(action);
-        QObject::connect(action, &QAction::triggered, paceMenu, [&settings, pace = pace] { settings.setPace(pace); });
+        QObject::connect(action, &QAction::triggered, paceMenu, [&settings, pace] { settings.setPace(pace); });
     }
     QAction *retry = menu.addAction(QStringLiteral("出错时自动重试"));
     retry->setObjectName(QStringLiteral("RetryAction"));

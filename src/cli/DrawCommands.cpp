@@ -17,15 +17,6 @@ namespace {
 
 using namespace PublicDraw;
 
-QByteArray readWhole(const QString &path, const QString &what)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CommandFailed(ExitStatus::Usage,
-                            QStringLiteral("读不到%1 %2：%3").arg(what, QDir::toNativeSeparators(path), file.errorString()));
-    return file.readAll();
-}
-
 QString folderOf(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
     const QString folder = QFileInfo(parser.isSet(option) ? parser.value(option) : QStringLiteral(".")).absoluteFilePath();
@@ -130,7 +121,7 @@ int runPublicDrawCommand(const QStringList &arguments)
     if (!parser.isSet(rule) || !parser.isSet(value))
         throw CommandFailed(ExitStatus::Usage, QStringLiteral("公示需要 --rule 和 --value"));
     try {
-        const Rule announced = parseRule(QString::fromUtf8(readWhole(parser.value(rule), QStringLiteral("规则"))));
+        const Rule announced = parseRule(QString::fromUtf8(readPublishedFile(parser.value(rule), QStringLiteral("规则"))));
         ADOConnection connection(QStringLiteral("ADOConnection1"));
         Cli::openDatabase(connection, Cli::databasePath(parser));
         const ThreadReplies replies = storedReplies(connection, announced.thread);
@@ -153,8 +144,8 @@ int runVerifyCommand(const QStringList &arguments)
                                 QStringLiteral("PATH"));
     parser.addOption(db);
     Cli::parse(parser, arguments, QStringLiteral("核对公示：只凭公示和名单重算摘要、种子和中奖者。"), 2);
-    const QString announcement = QString::fromUtf8(readWhole(parser.positionalArguments().at(0), QStringLiteral("公示")));
-    const QByteArray list = readWhole(parser.positionalArguments().at(1), QStringLiteral("名单"));
+    const QString announcement = QString::fromUtf8(readPublishedFile(parser.positionalArguments().at(0), QStringLiteral("公示")));
+    const QByteArray list = readPublishedFile(parser.positionalArguments().at(1), QStringLiteral("名单"));
     QStringList differences;
     std::optional<ThreadReplies> stored;
     try {

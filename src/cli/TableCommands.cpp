@@ -143,20 +143,6 @@ int displayWidth(const QString &text)
     return width;
 }
 
-class StatsExportTable : public ExportTable
-{
-public:
-    explicit StatsExportTable(const StatsTable &table) : m_table(table) {}
-    QStringList titles() const override { return m_table.titles; }
-    std::vector<CellKind> kinds() const override { return m_table.kinds; }
-    std::vector<int> pixelWidths() const override { return m_table.widths; }
-    qint64 rowCount() const override { return qint64(m_table.rows.size()); }
-    void row(qint64 index, std::vector<ExportCell> &cells) const override { cells = m_table.rows[size_t(index)]; }
-
-private:
-    const StatsTable &m_table;
-};
-
 void printTable(const StatsTable &table)
 {
     std::vector<QStringList> lines{table.titles};

@@ -16,14 +16,24 @@ void writeTableFile(const ExportTable &table, const QString &path, TableFormat f
     case TableFormat::Csv:
         writeCsvFile(table, path, tick);
         return;
-    case TableFormat::Html: {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw FileError(file.errorString());
-        writeHtmlTable(table, file, options.caption, options.look, tick);
-        if (!file.commit())
-            throw FileError(file.errorString());
+    case TableFormat::Html:
+        saveFileSafely(path, [&](QIODevice &out) {
+            writeHtmlTable(table, out, options.caption, options.look, tick);
+            return true;
+        });
         return;
     }
+}
+
+void saveFileSafely(const QString &path, const std::function<bool(QIODevice &out)> &write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(file.errorString());
+    if (!write(file)) {
+        file.cancelWriting();
+        throw FileError(file.errorString());
     }
+    if (!file.commit())
+        throw FileError(file.errorString());
 }

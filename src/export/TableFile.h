@@ -7,6 +7,11 @@
 #include <functional>
 
 class ExportTable;
+class QIODevice;
+
+// Writes a file through a temporary one that replaces the target only once it is whole (write returns false on
+// a failure of its own). Throws FileError with the reason.
+void saveFileSafely(const QString &path, const std::function<bool(QIODevice &out)> &write);
 
 // What a table's file needs besides its rows: the web page's caption and look, the workbook's sheet name.
 struct TableFileOptions

@@ -102,19 +102,11 @@ QByteArray PageFetcher::fetch(int page, const QByteArray &address)
 
 void PageFetcher::paceWait()
 {
-    int milliseconds = 0;
-    switch (m_pace) {
-    case PagePace::None:
+    const PaceEntry &entry = paceEntry(m_pace);
+    if (entry.toMs == 0)
         return;
-    case PagePace::OneSecond:
-        milliseconds = 1000;
-        break;
-    case PagePace::ThreeSeconds:
-        milliseconds = 3000;
-        break;
-    case PagePace::RandomTwoToFive:
-        milliseconds = int(QRandomGenerator::global()->bounded(2000, 5001));
-        break;
-    }
+    const int milliseconds = entry.fromMs == entry.toMs
+        ? entry.fromMs
+        : int(QRandomGenerator::global()->bounded(entry.fromMs, entry.toMs + 1));
     m_pages.wait(milliseconds / m_waitDivisor, m_cancel);
 }

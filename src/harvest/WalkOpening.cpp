@@ -81,4 +81,10 @@ bool open(ThreadWalk &walk, WalkStore &store, const QString &address, const Face
     return true;
 }
 
+void openOrFail(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces)
+{
+    if (!open(walk, store, address, faces))
+        throw AppError(ThreadOpening::pageCountLines({}).value(0), ErrorKind::NotArchivePage);
+}
+
 } // namespace WalkOpening

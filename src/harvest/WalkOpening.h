@@ -30,5 +30,7 @@ struct Faces
 // False when the page is no archive page of a thread (the line saying so is logged, nothing else changes);
 // transfer errors are thrown as they come, before anything changes.
 bool open(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces);
+// The same, for a walk that must go on: a page that is no archive page is a failure of its kind.
+void openOrFail(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces);
 
 } // namespace WalkOpening

@@ -49,3 +49,12 @@ void WalkSettings::setSaveFolder(const QString &folder)
     m_settings->setValue(saveFolderKey, folder);
     m_settings->sync();
 }
+
+const PaceEntry &paceEntry(PagePace pace)
+{
+    for (const PaceEntry &entry : paceTable) {
+        if (entry.pace == pace)
+            return entry;
+    }
+    return paceTable[0];
+}

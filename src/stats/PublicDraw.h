@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stats/ContestStats.h"
+#include "stats/StatsTables.h"
 #include "store/WalkStore.h"
 
 #include <QByteArray>
@@ -38,6 +39,12 @@ StatsFilter filterOf(const Rule &rule);
 // The rule's own checks (a thread, an end time, 开始 before 截止, a winner at least, a public value): AppError
 // (Usage) with one message for both faces.
 void checkRule(const Rule &rule);
+
+// A rule proposed from the statistics' own choices: the rows' thread (else the first walked), 不计楼主, 内容至少 and
+// the first day of the filter, and as 截止 the thread's stored deadline, else the date window's last day's end,
+// else a week from now at 20:00.
+Rule proposedRule(const StatsRows &rows, const StatsFilter &filter, const QStringList &walkedThreads, Pool pool,
+                  int winners, const QDateTime &now);
 
 // The rule as its canonical text: UTF-8 lines ending in LF, fixed keys in a fixed order.
 QString ruleText(const Rule &rule);
@@ -105,6 +112,8 @@ struct Result
 };
 Result publish(const ReplySnapshot &snapshot, const Rule &rule, const std::vector<ReplyEdit> &edits,
                const QString &publicValue);
+// The winners as a table: 名次, 编号, 候选, 楼层, 回复日期, 回复内容; its summary names the rule, value and list.
+StatsTable winnersTable(const Result &result);
 // The 公示 as plain text (the rule's text at its end), and as BBCode to paste.
 QString announcementText(const Result &result);
 QString announcementBbCode(const Result &result);
@@ -128,6 +137,9 @@ QString verificationReport(const QStringList &differences, const std::vector<Pag
 
 // The rule inside a 公示.
 Rule ruleOfAnnouncement(const QString &announcement);
+
+// A published file read whole; AppError (Usage) naming it where it cannot be read.
+QByteArray readPublishedFile(const QString &path, const QString &what);
 
 // Every stored reply of the rule's thread (whatever the grid shows), with the forum floors and the edits the
 // walk recorded: what the window and the command line publish and verify from.

@@ -14,6 +14,21 @@ struct StatsTable
     QString summary;
 };
 
+// A statistics table as the exporters take it.
+class StatsExportTable : public ExportTable
+{
+public:
+    explicit StatsExportTable(const StatsTable &table) : m_table(table) {}
+    QStringList titles() const override { return m_table.titles; }
+    std::vector<CellKind> kinds() const override { return m_table.kinds; }
+    std::vector<int> pixelWidths() const override { return m_table.widths; }
+    qint64 rowCount() const override { return qint64(m_table.rows.size()); }
+    void row(qint64 index, std::vector<ExportCell> &cells) const override { cells = m_table.rows[size_t(index)]; }
+
+private:
+    const StatsTable &m_table;
+};
+
 // 排行: one row per user; summary "共 N 条回复，M 位用户参与".
 StatsTable rankingTable(const ReplySnapshot &snapshot, const StatsFilter &filter, const StatsTick &tick = {});
 // 楼层: the floors the text asks for ("9楼(表中 8楼)" where the table's label differs from the forum's floor);

@@ -152,7 +152,7 @@ private slots:
         moveTo(w, clock, "2026-12-24 10:27:00");
         QCOMPARE(w.prompts.texts("error").size(), 1);
         QVERIFY2(status(w).endsWith("，网络出错 2 次"), qPrintable(status(w)));
-        QTRY_COMPARE(w.logLines().filter(QRegularExpression("^自动更新 10:2[17] 失败：")).size(), 2);
+        QTRY_COMPARE(w.logLines().filter(QRegularExpression("^自动更新 10:2[17] 失败（第 [12] 次）：")).size(), 2);
         QVERIFY(w.form->findChild<QAction *>("AutoUpdate5")->isChecked());
         QCOMPARE(w.db.rows(), madeRange(0, 11));
     }

@@ -7,6 +7,7 @@
 
 #include "app/DrawRuleDialog.h"
 #include "app/StatsWindow.h"
+#include "support/CsvRowsReadBack.h"
 #include "support/DemoForumProcess.h"
 #include "common/Gbk.h"
 #include "store/ADOConnection.h"
@@ -356,18 +357,7 @@ private slots:
             written.open(QIODevice::WriteOnly);
             written.write(out.toUtf8());
             written.close();
-            QProcess reader;
-            reader.start("/usr/bin/python3", {QStringLiteral(EXPORT_READERS_DIR "/read_csv.py"), file});
-            reader.waitForFinished(60000);
-            QStringList rows;
-            const QJsonArray csvRows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
-            for (qsizetype r = 1; r < csvRows.size(); ++r) {
-                QStringList cells;
-                for (const QJsonValue &cell : csvRows[r].toArray())
-                    cells << cell.toString();
-                rows << cells.join(u'|');
-            }
-            return rows;
+            return csvRowsReadBack(file);
         };
         const QStringList ranking = windowTable("RankTable");
         QCOMPARE(lineTable({"rank"}), ranking);

@@ -2,6 +2,7 @@
 // continuing, stopping with SIGINT, exit statuses, the password kept off the command line, the lock that keeps
 // two walkers off one thread (and lets a killed one's thread go), exports and statistics. Every walk's result
 // is compared as the whole table.
+#include "support/CsvRowsReadBack.h"
 #include "support/DemoForumProcess.h"
 #include "support/DemoReplies.h"
 #include "support/RawHttpServer.h"
@@ -120,18 +121,7 @@ class TestCli : public QObject
         const QString file = db.folder() + "/thread.csv";
         if (runCli({"export", file, "--thread", thread, "--db", db.path()}).exitCode != 0)
             return {"(export failed)"};
-        QProcess reader;
-        reader.start("/usr/bin/python3", {QStringLiteral(EXPORT_READERS_DIR "/read_csv.py"), file});
-        reader.waitForFinished(60000);
-        QStringList rows;
-        const QJsonArray csvRows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
-        for (qsizetype r = 1; r < csvRows.size(); ++r) {
-            QStringList cells;
-            for (const QJsonValue &cell : csvRows[r].toArray())
-                cells << cell.toString();
-            rows << cells.join(u'|');
-        }
-        return rows;
+        return csvRowsReadBack(file);
     }
 
 private slots:
@@ -188,16 +178,7 @@ private slots:
                                            "--out", published});
         QCOMPARE(publishing.exitCode, 0);
         // The list, read back with Python's csv module: floors 0 to 35, floor 33 left out (changed after the end).
-        QProcess reader;
-        reader.start("/usr/bin/python3", {QStringLiteral(EXPORT_READERS_DIR "/read_csv.py"), published + "/名单.csv"});
-        QVERIFY(reader.waitForFinished(60000));
-        QStringList listed;
-        for (const QJsonValue &row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
-            QStringList cells;
-            for (const QJsonValue &cell : row.toArray())
-                cells << cell.toString();
-            listed << cells.join(u'|');
-        }
+        const QStringList listed = csvRowsReadBack(published + "/名单.csv", true);
         QStringList expected{"编号|候选|楼层|回复日期|回复内容"};
         for (int floor = 0; floor <= 35; ++floor) {
             if (floor == 33)
