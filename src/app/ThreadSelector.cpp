@@ -87,6 +87,8 @@ RowChoice ThreadSelector::choice() const
 
 QString ThreadSelector::chosenName() const
 {
+    if (othersChosen())
+        return QStringLiteral("其他回复");
     const QString text = currentText();
     return QStringLiteral("帖子“") + text.left(text.lastIndexOf(QStringLiteral(" ("))) + QStringLiteral("”");
 }

@@ -43,7 +43,7 @@ public:
     ReplySql::RowFilter chosenRows() const;
     // The rows chosen, as the statistics take them.
     RowChoice choice() const;
-    // "帖子“<title>”", for captions and window titles.
+    // "帖子“<title>”" (or "其他回复"), for captions and window titles.
     QString chosenName() const;
     // What the rows are limited to, for captions: chosenName(), or empty while every row is chosen.
     QString limitName() const { return currentIndex() > 0 ? chosenName() : QString(); }

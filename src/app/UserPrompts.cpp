@@ -28,6 +28,23 @@ QStringList DesktopPrompts::dialogNameFilters(const QString &filter)
     return filters;
 }
 
+QStringList DesktopPrompts::filtersHoldingName(QStringList filters, const QString &name)
+{
+    // A system's dialog appends the filter's first suffix to a name no pattern of it holds ("list.htm.html").
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty() || filters.isEmpty())
+        return filters;
+    QString &first = filters.first();
+    const qsizetype open = first.lastIndexOf(u'(');
+    const qsizetype close = first.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        return filters;
+    const QString pattern = QStringLiteral("*.") + suffix;
+    if (!first.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts).contains(pattern, Qt::CaseInsensitive))
+        first.insert(open + 1, pattern + u' ');
+    return filters;
+}
+
 QString DesktopPrompts::boundedText(const QString &text)
 {
     QStringList lines;
@@ -128,7 +145,7 @@ std::optional<QString> DesktopPrompts::saveFileName(QWidget *parent, const QStri
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(dialogNameFilters(filter));
+    dialog.setNameFilters(filtersHoldingName(dialogNameFilters(filter), defaultName));
     dialog.selectFile(defaultName);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(QString());

@@ -74,6 +74,9 @@ public:
     // "description|pattern" pairs as the file dialog takes them: "description (pattern)", or the description
     // alone where it ends with the pattern in parentheses.
     static QStringList dialogNameFilters(const QString &filter);
+    // The filters with the offered name's suffix among the first one's patterns, so that no dialog appends
+    // another suffix to the name offered: "HTML File(*.html)" offering list.htm is "HTML File(*.htm *.html)".
+    static QStringList filtersHoldingName(QStringList filters, const QString &name);
     // The box every message is shown in: plain text, cut to lines and a line count that fit a screen.
     static std::unique_ptr<QMessageBox> messageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
                                                    const QString &text);

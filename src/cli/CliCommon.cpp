@@ -17,16 +17,12 @@ namespace Cli {
 
 void out(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    Console::write(stdout, text);
 }
 
 void err(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    Console::write(stderr, text);
 }
 
 bool errIsTerminal()
@@ -45,9 +41,14 @@ void parse(QCommandLineParser &parser, const QStringList &arguments, const QStri
     if (!parser.parse(words))
         throw CommandFailed(ExitStatus::Usage, parser.errorText());
     if (parser.isSet(help)) {
-        out(parser.helpText().replace(QCoreApplication::applicationName() + QStringLiteral(" [options]"),
-                                      QCoreApplication::applicationName() + u' ' + arguments.value(1)
-                                          + QStringLiteral(" [options]")));
+        // The usage line names the program as typed ("…\\vantorel-cli.exe" on Windows): it reads
+        // "vantorel-cli COMMAND [options]" on every system.
+        QString text = parser.helpText();
+        const qsizetype program = text.indexOf(QStringLiteral(": ")) + 2;
+        const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+        if (program >= 2 && options > program)
+            text.replace(program, options - program, QStringLiteral("vantorel-cli ") + arguments.value(1));
+        out(text);
         throw CommandFailed(ExitStatus::Done, QString());
     }
     if (parser.positionalArguments().size() != positional)
@@ -68,7 +69,7 @@ QString databasePath(const QCommandLineParser &parser)
 void openDatabase(ADOConnection &connection, const QString &path)
 {
     if (!QFileInfo(path).isFile())
-        throw CommandFailed(ExitStatus::Database, QStringLiteral("找不到回复数据库 %1").arg(path));
+        throw CommandFailed(ExitStatus::Database, QStringLiteral("找不到回复数据库 %1").arg(QDir::toNativeSeparators(path)));
     connection.setDatabaseFile(path);
     try {
         connection.open();

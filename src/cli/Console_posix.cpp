@@ -18,6 +18,13 @@ extern "C" void askStop(int signal)
 
 void useUtf8() {}
 
+void write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
 bool errIsTerminal()
 {
     return isatty(fileno(stderr)) == 1;

@@ -359,7 +359,7 @@ int runWalkCommand(const QStringList &arguments)
     CommandWalk walk(options, parser.isSet(options.quiet));
     walk.open(Cli::databasePath(parser), parser.isSet(options.retries));
     // Ctrl+C or SIGTERM: the walk looks at it between pages and while it waits; a second one ends the program.
-    Console::stopRequests();
+    [[maybe_unused]] const volatile bool &stopRequested = Console::stopRequests();
     if (parser.isSet(options.user))
         walk.signIn(options.login(parser));
     if (options.everyMinutes > 0)

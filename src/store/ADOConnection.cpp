@@ -89,6 +89,7 @@ void ADOConnection::open()
         }
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
+    m_folderWritable = folderWritable;
     m_writable = folderWritable && sqlite3_db_readonly(db, "main") == 0;
     m_db = db;
 }
@@ -108,6 +109,11 @@ void ADOConnection::requireWritable()
 QString ADOConnection::unwritableMessage() const
 {
     const QFileInfo file(m_path);
+    // Copying the folder keeps a file's read-only mark: each cause has its own remedy.
+    if (m_folderWritable)
+        return QStringLiteral("数据库 %1 不能写入：这个文件是只读的（%2）。\n"
+                              "请去掉它的只读属性（Windows：文件的“属性”里取消“只读”；Debian：chmod u+w），再启动")
+            .arg(file.fileName(), QDir::toNativeSeparators(file.absoluteFilePath()));
     return QStringLiteral("数据库 %1 不能写入：这个用户不能在文件夹 %2 里写文件。\n"
                           "请把这个文件夹整个复制到可以写入的地方（例如“文档”），再从那里启动")
         .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));

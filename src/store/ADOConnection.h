@@ -27,7 +27,8 @@ public:
     bool writable() const { return m_writable; }
     // Throws a DatabaseError naming the folder when the file opens but cannot be changed.
     void requireWritable();
-    // "数据库 <file> 不能写入：…" naming the file's folder; the window shows it on start too.
+    // "数据库 <file> 不能写入：…" naming the file's folder, or the file where the file itself is read-only, and
+    // what to do about it; the window shows it on start too.
     QString unwritableMessage() const;
 
     // The open database; nullptr while closed.
@@ -38,4 +39,5 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     bool m_writable = false;
+    bool m_folderWritable = true; // as found on opening: a read-only file in a folder that takes files
 };

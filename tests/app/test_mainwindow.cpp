@@ -385,6 +385,10 @@ private slots:
     {
         QCOMPARE(DesktopPrompts::dialogNameFilters("HTML File(*.html)|*.html"), QStringList{"HTML File(*.html)"});
         QCOMPARE(DesktopPrompts::dialogNameFilters("A|*.a|B|*.b"), (QStringList{"A (*.a)", "B (*.b)"}));
+        // The name offered keeps its suffix: the filter holds it.
+        QCOMPARE(DesktopPrompts::filtersHoldingName({"HTML File(*.html)"}, "/home/u/list.htm"), QStringList{"HTML File(*.htm *.html)"});
+        QCOMPARE(DesktopPrompts::filtersHoldingName({"CSV (*.csv)"}, "回复.csv"), QStringList{"CSV (*.csv)"});
+        QCOMPARE(DesktopPrompts::filtersHoldingName({"PNG 图片(*.png)"}, "图表"), QStringList{"PNG 图片(*.png)"});
     }
 
     void applicationTitleFromTheProgramFile()

@@ -55,8 +55,13 @@ std::shared_ptr<TempDatabase> databaseBehind(Barrier barrier)
     return db;
 }
 
-QString expectedMessage(const TempDatabase &db)
+// Each cause with its own remedy: copying the folder would keep a read-only file read-only.
+QString expectedMessage(const TempDatabase &db, Barrier barrier)
 {
+    if (barrier == Barrier::FileIsReadOnly)
+        return QStringLiteral("数据库 data.mdb 不能写入：这个文件是只读的（%1）。\n"
+                              "请去掉它的只读属性（Windows：文件的“属性”里取消“只读”；Debian：chmod u+w），再启动")
+            .arg(QDir::toNativeSeparators(db.path()));
     return QStringLiteral("数据库 data.mdb 不能写入：这个用户不能在文件夹 %1 里写文件。\n"
                           "请把这个文件夹整个复制到可以写入的地方（例如“文档”），再从那里启动")
         .arg(QDir::toNativeSeparators(db.folder()));
@@ -88,7 +93,7 @@ private slots:
         RawHttpServer forum([](const QByteArray &, int) { return RawHttpServer::response("HTTP/1.1 404 Not Found"); });
         WindowFixture w(databaseBehind(barrier));
         QVERIFY(w.showAndActivate());
-        const QString message = expectedMessage(w.db);
+        const QString message = expectedMessage(w.db, barrier);
         QTRY_COMPARE(w.prompts.texts("warning"), QStringList{message});
         QCOMPARE(w.query.recordCount(), replies.size());
 
@@ -116,7 +121,7 @@ private slots:
         QVERIFY(walk.waitForFinished(30000));
         QCOMPARE(walk.exitCode(), 7);
         const QString err = QString::fromUtf8(walk.readAllStandardError());
-        QVERIFY2(err.contains(expectedMessage(*db).replace(u'\n', u' ')), qPrintable(err));
+        QVERIFY2(err.contains(expectedMessage(*db, barrier).replace(u'\n', u' ')), qPrintable(err));
         QCOMPARE(forum.requests().size(), 0);
 
         // Reading still works: the replies export to a folder that can be written.

@@ -702,6 +702,14 @@ private slots:
         QCOMPARE(rank.out.split(u'\n').value(1).simplified(), QStringLiteral("1 张三 2 6 12 2008-05-06 08:06:00 2008-05-06 08:12:00"));
         QVERIFY(rank.out.contains("用户名包含“张”"));
         QCOMPARE(runCli({"draw", "--seed", "x", "-k", "2", "--db", db.path()}).exitCode, 2);
+        // The window's 其他回复: rows no walked thread holds (one added by another program).
+        db.addReply("9楼", "路人", "别的程序加的", "2008-05-07 09:00:00");
+        const Outcome others = runCli({"rank", "--other-rows", "--db", db.path(), "--csv"});
+        QCOMPARE(others.exitCode, 0);
+        QCOMPARE(others.out, QStringLiteral("名次,用户名,回复数,首次楼层,最后楼层,首次回复,最后回复\r\n"
+                                            "1,路人,1,9,9,2008-05-07 09:00:00,2008-05-07 09:00:00\r\n"));
+        QCOMPARE(others.err, QStringLiteral("其他回复：全部 1 条回复：共 1 条回复，1 位用户参与\n"));
+        QCOMPARE(runCli({"rank", "--other-rows", "--thread", forum.threadAddress(), "--db", db.path()}).exitCode, 2);
         QCOMPARE(runCli({"frobnicate"}).exitCode, 2);
         const Outcome unwritable = runCli({"export", "/nonexistent/folder/out.csv", "--db", db.path()});
         QCOMPARE(unwritable.exitCode, 9);

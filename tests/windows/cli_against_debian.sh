@@ -48,5 +48,15 @@ wine "$windows_bin/vantorel-cli.exe" verify "$(winepath -w "$work/debian/公示/
 echo 一致 >"$work/agreed"
 same "Windows' verify of Debian's files" "$work/windows.verify" "$work/agreed"
 same "Debian's verify of Windows' files" "$work/debian.verify" "$work/agreed"
+# Each command's help names it as on Debian, not the program's Windows path.
+for command in walk rank draw verify; do
+  wine "$windows_bin/vantorel-cli.exe" "$command" --help | tr -d '\r' | grep -m1 '^Usage:' >"$work/windows.usage"
+  "$host_bin/vantorel-cli" "$command" --help | grep -m1 '^Usage:' >"$work/debian.usage"
+  same "the usage line of $command" "$work/windows.usage" "$work/debian.usage"
+done
+# A database that is not there is named in Windows' own spelling.
+wine "$windows_bin/vantorel-cli.exe" rank --db 'C:\nowhere\data.mdb' 2>&1 | tr -d '\r' >"$work/windows.missing" || true
+echo 'vantorel-cli: 找不到回复数据库 C:\nowhere\data.mdb' >"$work/missing"
+same "the missing database's message" "$work/windows.missing" "$work/missing"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -39,8 +39,12 @@ for barrier in folder file; do
   as_user wine "$work/bin/vantorel-cli.exe" walk "$thread" --db "$(windows_path "$folder/data.mdb")" \
     >/dev/null 2>"$work/err" || status=$?
   check "$barrier: the walk ends with status 7 (was $status)" test "$status" -eq 7
-  check "$barrier: the message names the folder" \
-    grep -qF "这个用户不能在文件夹 $(windows_path "$folder") 里写文件" "$work/err"
+  if [ "$barrier" = folder ]; then
+    check "folder: the message names the folder" grep -qF "这个用户不能在文件夹 $(windows_path "$folder") 里写文件" "$work/err"
+  else
+    check "file: the message names the read-only file" \
+      grep -qF "这个文件是只读的（$(windows_path "$folder/data.mdb")）" "$work/err"
+  fi
   check "$barrier: the forum was not asked" test "$(requests)" = "$served"
   sqlite3 "$folder/data.mdb" "select * from data order by rowid" >"$work/after.rows"
   check "$barrier: the rows are kept" cmp -s "$work/before.rows" "$work/after.rows"
