@@ -8,6 +8,34 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+
+namespace {
+
+// As wide as the widest date in the box's own font, with the style's frame and drop-down button around it: a
+// style with wider frames (Windows') or a larger font never cuts the last digit.
+int dateBoxWidth(const QDateEdit &edit)
+{
+    const QFontMetrics metrics(edit.font());
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    const QString format = edit.displayFormat();
+    int text = 0;
+    for (const QChar c : format)
+        text += c.isLetter() ? digit : metrics.horizontalAdvance(c);
+    // Room for the text cursor and the line edit's own margins.
+    const QSize contents(text + 2 * metrics.horizontalAdvance(QLatin1Char(' ')) + 2, metrics.height());
+    QStyleOptionComboBox option;
+    option.initFrom(&edit);
+    option.editable = true;
+    return edit.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &edit).width();
+}
+
+} // namespace
 
 StatsFilterBar::StatsFilterBar(QWidget *parent) : QWidget(parent)
 {
@@ -20,6 +48,7 @@ StatsFilterBar::StatsFilterBar(QWidget *parent) : QWidget(parent)
     for (QDateEdit *edit : {m_from, m_to}) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
+        edit->setMinimumWidth(dateBoxWidth(*edit));
         edit->setEnabled(false);
         // A bound counts only while the date window is on.
         connect(edit, &QDateEdit::dateChanged, this, [this] {

@@ -116,6 +116,25 @@ private slots:
             QVERIFY2(drawn.contains(name), qPrintable(name + " not drawn whole; drawn: " + drawn.join(", ")));
     }
 
+    // The date boxes hold the widest date whole in their own font, in a window made as narrow as it goes.
+    void theDateBoxesHoldTheWidestDate()
+    {
+        StatsWindow *stats = open();
+        QVERIFY(stats);
+        stats->resize(200, stats->height());
+        QTest::qWait(20);
+        for (const char *name : {"FromDate", "ToDate"}) {
+            auto *box = stats->findChild<QDateTimeEdit *>(name);
+            auto *text = box->findChild<QLineEdit *>();
+            QVERIFY(text);
+            const QFontMetrics metrics(text->font());
+            int widest = 0;
+            for (const char *date : {"0000-00-00", "8888-88-88", "2008-03-08", "1111-11-11"})
+                widest = std::max(widest, metrics.horizontalAdvance(date));
+            QVERIFY2(text->width() >= widest, qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(text->width()).arg(widest)));
+        }
+    }
+
     void openedOverTheWholeTable()
     {
         StatsWindow *stats = open();
