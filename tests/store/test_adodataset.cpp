@@ -364,11 +364,14 @@ private slots:
         TempDatabase fresh;
         sqlite3 *other = nullptr;
         QCOMPARE(sqlite3_open(fresh.path().toUtf8().constData(), &other), SQLITE_OK);
+        // The other writer waits for readers as the program does.
+        sqlite3_busy_timeout(other, 5000);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO data VALUES ('1楼', 'w', 'x', '')", nullptr, nullptr, nullptr),
                  SQLITE_OK);
-        std::thread writer([other] {
+        int committed = SQLITE_ERROR;
+        std::thread writer([other, &committed] {
             QThread::msleep(300);
-            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            committed = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(other);
         });
         ADOConnection opening(QStringLiteral("Waiting"));
@@ -376,6 +379,7 @@ private slots:
         const QString failure = errorOf([&] { opening.open(); });
         writer.join();
         QCOMPARE(failure, QStringLiteral("(no error)"));
+        QCOMPARE(committed, SQLITE_OK);
         QCOMPARE(fresh.rows(), QStringList{QStringLiteral("1楼|w|x|")});
     }
 
