@@ -15,6 +15,12 @@ for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-de
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# A library built by an older recipe than this one is built again: 2 keeps the build folders out of the binaries.
+recipe=2
+stamp="$prefix/share/vantorel-deps-recipe"
+if [ "$(cat "$stamp" 2>/dev/null)" != "$recipe" ]; then
+  rm -f "$prefix/lib/libxlsxwriter.a"
+fi
 # Nothing to do once every library is there.
 if [ -f "$prefix/lib/libsqlite3.a" ] && [ -f "$prefix/lib/libcurl.dll.a" ] && [ -f "$prefix/lib/libxlsxwriter.a" ] \
    && [ -f "$prefix/bin/zlib1.dll" ]; then
@@ -64,8 +70,9 @@ if [ ! -f "$prefix/lib/libxlsxwriter.a" ]; then
   unpack libxlsxwriter xlsxwriter-src
   cmake -S xlsxwriter-src -B xlsxwriter-build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
-    -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_ROOT=/usr/$host >/dev/null
+    -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_ROOT=/usr/$host -DCMAKE_C_FLAGS="-ffile-prefix-map=$work/=" >/dev/null
   cmake --build xlsxwriter-build >/dev/null && cmake --install xlsxwriter-build >/dev/null
 fi
 cp /usr/$host/lib/zlib1.dll "$prefix/bin/" 2>/dev/null || cp /usr/$host/bin/zlib1.dll "$prefix/bin/"
 echo "Windows libraries in $prefix"
+mkdir -p "$(dirname "$stamp")" && echo "$recipe" >"$stamp"

@@ -6,8 +6,6 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <memory>
-#include <QPainter>
-#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -48,22 +46,12 @@ QFont msSansSerif11()
 
 QIcon makeWindowIcon()
 {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(42);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("V"));
-    return QIcon(pixmap);
+    // The drawing rendered at each size the desktops ask for, so no size is scaled from another.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vantorel-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
-
 
 bool loadQtTranslations()
 {

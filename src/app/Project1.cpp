@@ -13,6 +13,9 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    application.setWindowIcon(makeWindowIcon());
+    // Where the desktop matches windows to their entry (Wayland): the entry a Debian build installs.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
     registerFontStandIns();
     loadQtTranslations();
     HttpClient http;

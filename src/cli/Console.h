@@ -6,11 +6,10 @@
 // What the command line needs of its console, one file per system.
 namespace Console {
 
-// Standard output and error take UTF-8 (a Windows console is told so; a terminal here takes it as it is).
-void useUtf8();
 bool errIsTerminal();
 // Writes text to standard output or error (stream is stdout or stderr), at once: to a Windows console as its
-// own wide characters (whatever its code page), anywhere else as UTF-8 bytes (scripts rely on them).
+// own wide characters (whatever its code page, which stays as the user set it), anywhere else as UTF-8 bytes
+// (scripts rely on them).
 void write(std::FILE *stream, const QString &text);
 // From now on a stop request (Ctrl+C, SIGTERM; on Windows also Ctrl+Break and closing the console window)
 // only sets the flag this returns; a second one ends the program at once.

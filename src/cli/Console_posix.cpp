@@ -16,8 +16,6 @@ extern "C" void askStop(int signal)
 }
 } // namespace
 
-void useUtf8() {}
-
 void write(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();

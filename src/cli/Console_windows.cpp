@@ -21,11 +21,6 @@ BOOL WINAPI askStop(DWORD event)
 }
 } // namespace
 
-void useUtf8()
-{
-    SetConsoleOutputCP(CP_UTF8);
-}
-
 void write(std::FILE *stream, const QString &text)
 {
     HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);

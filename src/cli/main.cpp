@@ -34,7 +34,6 @@ const char *const usage =
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    Console::useUtf8();
     QCoreApplication::setApplicationName(QStringLiteral("vantorel-cli"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vantorel"));
     const QStringList arguments = QCoreApplication::arguments();

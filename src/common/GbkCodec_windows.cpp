@@ -6,33 +6,75 @@ namespace GbkCodec {
 
 namespace {
 constexpr UINT gbkCodePage = 936;
+constexpr char16_t replacement = u'\uFFFD';
 
-// The length without a lead byte left alone at the end (a cut inside a two-byte character).
-qsizetype wholeCharacters(QByteArrayView bytes)
+bool isLead(quint8 byte)
 {
+    return byte >= 0x81 && byte <= 0xFE;
+}
+bool isTrail(quint8 byte)
+{
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
+}
+
+// Decodes bytes whose two-byte characters are whole; false where the code page maps some of them to nothing.
+bool decodeStrictly(QByteArrayView bytes, QString &text)
+{
+    if (bytes.isEmpty())
+        return true;
+    const int wide = MultiByteToWideChar(gbkCodePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+                                         nullptr, 0);
+    if (wide == 0)
+        return false;
+    const qsizetype start = text.size();
+    text.resize(start + wide);
+    MultiByteToWideChar(gbkCodePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+                        reinterpret_cast<wchar_t *>(text.data() + start), wide);
+    return true;
+}
+
+// A run of whole characters: in one call where all of it maps, else character by character, a character the
+// code page has nothing for becoming one U+FFFD.
+void decodeRun(QByteArrayView run, QString &text)
+{
+    if (decodeStrictly(run, text))
+        return;
     qsizetype i = 0;
-    while (i < bytes.size()) {
-        const auto byte = quint8(bytes[i]);
-        if (byte >= 0x81 && byte <= 0xFE) {
-            if (i + 1 >= bytes.size())
-                return i;
-            i += 2;
-        } else {
-            ++i;
-        }
+    while (i < run.size()) {
+        const qsizetype length = isLead(quint8(run[i])) ? 2 : 1;
+        if (!decodeStrictly(run.sliced(i, length), text))
+            text.append(QChar(replacement));
+        i += length;
     }
-    return bytes.size();
 }
 } // namespace
 
+// Windows' converter reads a lead byte before a byte that cannot follow it as '?' and swallows that byte; the
+// bytes are cut into runs of whole characters here, so a lone lead byte is one U+FFFD and the byte after it is
+// read on its own, as the converter on every other system does.
 QString toText(QByteArrayView bytes)
 {
-    const int length = int(wholeCharacters(bytes));
-    if (length == 0)
-        return {};
-    const int wide = MultiByteToWideChar(gbkCodePage, 0, bytes.data(), length, nullptr, 0);
-    QString text(wide, Qt::Uninitialized);
-    MultiByteToWideChar(gbkCodePage, 0, bytes.data(), length, reinterpret_cast<wchar_t *>(text.data()), wide);
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype runStart = 0;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto byte = quint8(bytes[i]);
+        if (!isLead(byte)) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= bytes.size()) // cut inside a character at the end: dropped
+            break;
+        if (isTrail(quint8(bytes[i + 1]))) {
+            i += 2;
+            continue;
+        }
+        decodeRun(bytes.sliced(runStart, i - runStart), text);
+        text.append(QChar(replacement));
+        runStart = ++i;
+    }
+    decodeRun(bytes.sliced(runStart, i - runStart), text);
     return text;
 }
 

@@ -133,7 +133,10 @@ private slots:
         QCOMPARE(form->width(), 658);
         QCOMPARE(client->y(), form->menuBar()->height());
         QCOMPARE(form->height(), 458 + form->menuBar()->height() + form->statusBar()->height());
-        QVERIFY(!form->windowIcon().isNull());
+        // The program's drawing at each size the desktops ask for, none scaled from another.
+        const QList<QSize> iconSizes = form->windowIcon().availableSizes();
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         QCOMPARE(child<QGroupBox>("GroupBox1")->geometry(), QRect(0, 0, 169, 458));
         QCOMPARE(child<QGroupBox>("GroupBox2")->geometry(), QRect(169, 0, 489, 458));
         QCOMPARE(form->walk().floorNo(), -1);

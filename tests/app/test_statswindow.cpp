@@ -13,6 +13,7 @@
 #include "store/ADOConnection.h"
 #include "store/WalkStore.h"
 #include "support/DemoReplies.h"
+#include "support/DateBoxFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -117,22 +118,17 @@ private slots:
     }
 
     // The date boxes hold the widest date whole in their own font, in a window made as narrow as it goes.
-    void theDateBoxesHoldTheWidestDate()
+    void theDateBoxesShowTheWholeDate_data()
     {
-        StatsWindow *stats = open();
-        QVERIFY(stats);
-        stats->resize(200, stats->height());
-        QTest::qWait(20);
-        for (const char *name : {"FromDate", "ToDate"}) {
-            auto *box = stats->findChild<QDateTimeEdit *>(name);
-            auto *text = box->findChild<QLineEdit *>();
-            QVERIFY(text);
-            const QFontMetrics metrics(text->font());
-            int widest = 0;
-            for (const char *date : {"0000-00-00", "8888-88-88", "2008-03-08", "1111-11-11"})
-                widest = std::max(widest, metrics.horizontalAdvance(date));
-            QVERIFY2(text->width() >= widest, qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(text->width()).arg(widest)));
-        }
+        QTest::addColumn<QString>("style");
+        for (const QString &style : QStyleFactory::keys())
+            QTest::newRow(qPrintable(style)) << style;
+    }
+    void theDateBoxesShowTheWholeDate()
+    {
+        QFETCH(QString, style);
+        const QString fault = dateBoxCutsItsDate(style);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void openedOverTheWholeTable()

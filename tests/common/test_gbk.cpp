@@ -23,6 +23,32 @@ private slots:
         QVERIFY(!Gbk::decode(QByteArray::fromHex("f7")).contains(QStringLiteral("主")));
     }
 
+    // Broken and unusual bytes, as a forum page may hold them: every system reads them alike. A lead byte
+    // before a byte that cannot follow it is one U+FFFD and the byte after it is read on its own.
+    void decodesBrokenBytesAlikeEverywhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lead before a digit") << QByteArray::fromHex("bbb5a133") << QStringLiteral("坏\uFFFD3");
+        QTest::newRow("lead before a blank") << QByteArray::fromHex("8120") << QStringLiteral("\uFFFD ");
+        QTest::newRow("lead before a line break") << QByteArray::fromHex("a10a41") << QStringLiteral("\uFFFD\nA");
+        QTest::newRow("lead before DEL") << QByteArray::fromHex("817f") << QStringLiteral("\uFFFD\u007F");
+        QTest::newRow("a lead byte after a lead byte is its trail") << QByteArray::fromHex("81813041")
+                                                  << QString(QChar(0x4E96)) + QStringLiteral("0A");
+        QTest::newRow("lead, then a whole character") << QByteArray::fromHex("a130c2a5")
+                                                      << QStringLiteral("\uFFFD0楼");
+        QTest::newRow("broken at the start and the end") << QByteArray::fromHex("812041a1")
+                                                         << QStringLiteral("\uFFFD A");
+        QTest::newRow("euro sign") << QByteArray::fromHex("80") << QStringLiteral("\u20AC");
+        QTest::newRow("user-defined area") << QByteArray::fromHex("aaa1") << QStringLiteral("\uE000");
+    }
+    void decodesBrokenBytesAlikeEverywhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(Gbk::decode(bytes), expected);
+    }
+
     void trimmed_data()
     {
         QTest::addColumn<QByteArray>("input");

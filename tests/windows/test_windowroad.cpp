@@ -6,6 +6,7 @@
 #include "app/UserPrompts.h"
 #include "harvest/WalkSettings.h"
 #include "support/DemoForumProcess.h"
+#include "support/DateBoxFit.h"
 #include "support/DemoReplies.h"
 #include "support/WindowFixture.h"
 
@@ -52,6 +53,18 @@ private slots:
             QVERIFY2(QFileInfo(folder + "/" + name).size() > 0, name);
         }
         QVERIFY(w.prompts.texts("error").isEmpty());
+    }
+
+    // The statistics window's date boxes under Windows' own style and the others Qt has here.
+    void theDateBoxesShowTheWholeDate()
+    {
+        registerFontStandIns();
+        const QStringList styles = QStyleFactory::keys();
+        QVERIFY2(styles.contains("windowsvista", Qt::CaseInsensitive), qPrintable(styles.join(", ")));
+        for (const QString &style : styles) {
+            const QString fault = dateBoxCutsItsDate(style);
+            QVERIFY2(fault.isEmpty(), qPrintable(style + ": " + fault));
+        }
     }
 
     // Faces Windows has: the system's dialog face and MS Sans Serif as they are (a face missing there makes Qt

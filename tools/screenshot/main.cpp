@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     WalkStore walkStore(connection);
     WalkSettings settings(dir.filePath(QStringLiteral("settings.ini")));
     ADODataSet query(QStringLiteral("ADOQuery1"), &connection);
+    app.setWindowIcon(makeWindowIcon());
     registerFontStandIns();
     loadQtTranslations();
     TForm1 form(http, connection, query, prompts, walkStore, settings, dir.filePath(QStringLiteral("Vantorel")));
