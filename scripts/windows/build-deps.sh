@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the C libraries Vantorel needs for 64-bit Windows (mingw-w64, POSIX threads) from Debian 12's own source
 # packages into PREFIX: SQLite (static), libcurl with Schannel (Windows' own TLS and certificate store, no
-# OpenSSL; a DLL) and libxlsxwriter (static). zlib is Debian's mingw build (libz-mingw-w64-dev).
+# OpenSSL; a DLL), libxlsxwriter (static) and libxml2 (static, Debian's patches applied); toml++ is headers only
+# and taken from Debian's package as it is. zlib is Debian's mingw build (libz-mingw-w64-dev).
 # Usage: build-deps.sh PREFIX TOOLCHAIN-FILE [WORKDIR]
 set -euo pipefail
 prefix=${1:?usage: build-deps.sh PREFIX TOOLCHAIN-FILE [WORKDIR]}
@@ -11,7 +12,7 @@ host=x86_64-w64-mingw32
 export DEBIAN_FRONTEND=noninteractive
 missing=()
 for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake ninja-build dpkg-dev tcl \
-         make autoconf automake libtool pkg-config; do
+         make autoconf automake libtool pkg-config libtomlplusplus-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
@@ -23,7 +24,7 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$recipe" ]; then
 fi
 # Nothing to do once every library is there.
 if [ -f "$prefix/lib/libsqlite3.a" ] && [ -f "$prefix/lib/libcurl.dll.a" ] && [ -f "$prefix/lib/libxlsxwriter.a" ] \
-   && [ -f "$prefix/bin/zlib1.dll" ]; then
+   && [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/include/toml++/toml.h" ] && [ -f "$prefix/bin/zlib1.dll" ]; then
   exit 0
 fi
 if ! apt-cache showsrc sqlite3 2>/dev/null | grep -q '^Version: 3.40'; then
@@ -73,6 +74,21 @@ if [ ! -f "$prefix/lib/libxlsxwriter.a" ]; then
     -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_ROOT=/usr/$host -DCMAKE_C_FLAGS="-ffile-prefix-map=$work/=" >/dev/null
   cmake --build xlsxwriter-build >/dev/null && cmake --install xlsxwriter-build >/dev/null
 fi
+# libxml2's HTML parser and XPath: pages reach it as UTF-8, so no iconv; no network, compression or Python.
+# Its source with Debian's patches (the security fixes of Debian 12's package).
+if [ ! -f "$prefix/lib/libxml2.a" ]; then
+  if [ ! -d libxml2-src ]; then
+    apt-get source --download-only libxml2 >/dev/null 2>&1
+    dpkg-source -x "$(ls libxml2_*.dsc | sort -V | tail -1)" libxml2-src >/dev/null
+  fi
+  cmake -S libxml2-src -B libxml2-build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
+    -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_HTTP=OFF \
+    -DLIBXML2_WITH_FTP=OFF -DCMAKE_C_FLAGS="-ffile-prefix-map=$work/=" >/dev/null
+  cmake --build libxml2-build >/dev/null && cmake --install libxml2-build >/dev/null
+fi
+mkdir -p "$prefix/include" && cp -r /usr/include/toml++ "$prefix/include/"
 cp /usr/$host/lib/zlib1.dll "$prefix/bin/" 2>/dev/null || cp /usr/$host/bin/zlib1.dll "$prefix/bin/"
 echo "Windows libraries in $prefix"
 mkdir -p "$(dirname "$stamp")" && echo "$recipe" >"$stamp"

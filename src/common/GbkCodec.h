@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
-// The system's own GBK (code page 936) converter, one file per system: ICU through Qt where Qt has it, the
+// The system's own converters for GBK (code page 936) and its kin, one file per system: ICU through Qt where Qt has it, the
 // Windows code page where it has not. Gbk builds everything else on these two.
 namespace GbkCodec {
 
@@ -13,5 +14,11 @@ QString toText(QByteArrayView bytes);
 // Text as GBK bytes; a character without a GBK form becomes '?' or, where the converter drops it (a
 // default-ignorable mark), nothing.
 QByteArray fromText(const QString &text);
+
+// The legacy Chinese code pages forum pages come in.
+enum class CodePage { Gbk, Gb18030, Big5 };
+// Bytes of a code page as text; nothing where any of them is not a character of it (a page that would read as
+// mojibake), a sequence cut off at the end included.
+std::optional<QString> strictText(QByteArrayView bytes, CodePage codePage);
 
 } // namespace GbkCodec

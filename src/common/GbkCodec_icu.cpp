@@ -30,4 +30,14 @@ QByteArray fromText(const QString &text)
     return encoder().encode(text);
 }
 
+std::optional<QString> strictText(QByteArrayView bytes, CodePage codePage)
+{
+    const char *name = codePage == CodePage::Gbk ? "GBK" : codePage == CodePage::Gb18030 ? "GB18030" : "Big5";
+    QStringDecoder decoder(name, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace GbkCodec

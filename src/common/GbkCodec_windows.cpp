@@ -18,17 +18,17 @@ bool isTrail(quint8 byte)
 }
 
 // Decodes bytes whose two-byte characters are whole; false where the code page maps some of them to nothing.
-bool decodeStrictly(QByteArrayView bytes, QString &text)
+bool decodeStrictly(QByteArrayView bytes, QString &text, UINT codePage = gbkCodePage)
 {
     if (bytes.isEmpty())
         return true;
-    const int wide = MultiByteToWideChar(gbkCodePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+    const int wide = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
                                          nullptr, 0);
     if (wide == 0)
         return false;
     const qsizetype start = text.size();
     text.resize(start + wide);
-    MultiByteToWideChar(gbkCodePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
                         reinterpret_cast<wchar_t *>(text.data() + start), wide);
     return true;
 }
@@ -75,6 +75,17 @@ QString toText(QByteArrayView bytes)
         runStart = ++i;
     }
     decodeRun(bytes.sliced(runStart, i - runStart), text);
+    return text;
+}
+
+std::optional<QString> strictText(QByteArrayView bytes, CodePage codePage)
+{
+    if (bytes.isEmpty())
+        return QString();
+    const UINT page = codePage == CodePage::Gbk ? 936 : codePage == CodePage::Gb18030 ? 54936 : 950;
+    QString text;
+    if (!decodeStrictly(bytes, text, page))
+        return std::nullopt;
     return text;
 }
 

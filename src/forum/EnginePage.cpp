@@ -1,0 +1,142 @@
+#include "common/AppError.h"
+#include "common/Gbk.h"
+#include "forum/ForumEngine.h"
+#include "forum/HtmlDocument.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The first expression of the field that finds text in the node, its blanks folded.
+QString firstText(const HtmlDocument &document, const ForumEngine::Field &field, HtmlDocument::Node node)
+{
+    for (const QString &expression : field.expressions) {
+        const QString text = document.string(expression, node).simplified();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+std::vector<HtmlDocument::Node> firstNodes(const HtmlDocument &document, const ForumEngine::Field &field,
+                                           HtmlDocument::Node node)
+{
+    for (const QString &expression : field.expressions) {
+        auto found = document.nodes(expression, node);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+int firstNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("[0-9]+"));
+    const QRegularExpressionMatch matched = number.match(text);
+    return matched.hasMatch() ? matched.captured().toInt() : 0;
+}
+
+// A time as the page writes it: text before it (发表于) passed over, then the first format that reads it.
+QDateTime readTime(const QString &text, const QStringList &formats)
+{
+    const qsizetype start = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }) - text.cbegin();
+    const QString time = text.mid(start).trimmed();
+    for (const QString &format : formats) {
+        const QDateTime read = QDateTime::fromString(time, format);
+        if (read.isValid())
+            return read;
+    }
+    return {};
+}
+
+[[noreturn]] void messagePage(const ForumEngine &engine, const QString &message, int pageNo)
+{
+    const auto says = [&](const QStringList &texts) {
+        return std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) { return message.contains(text); });
+    };
+    if (says(engine.loginTexts))
+        throw AppError(QStringLiteral("%1 要求登录才能看第 %2 页：%3").arg(engine.name).arg(pageNo).arg(message),
+                       ErrorKind::Login);
+    if (says(engine.goneTexts))
+        throw AppError(QStringLiteral("帖子不在了：%1").arg(message), ErrorKind::NotArchivePage);
+    if (says(engine.captchaTexts))
+        throw AppError(QStringLiteral("%1 在第 %2 页要求输入验证码：%3").arg(engine.name).arg(pageNo).arg(message),
+                       ErrorKind::NotArchivePage);
+    if (says(engine.refusedTexts) || !message.isEmpty())
+        throw AppError(QStringLiteral("%1 没有给出第 %2 页：%3").arg(engine.name).arg(pageNo).arg(message),
+                       ErrorKind::NotArchivePage);
+    throw AppError(QStringLiteral("论坛配置 %1 在第 %2 页没有找到回复").arg(engine.id).arg(pageNo),
+                   ErrorKind::PageContent);
+}
+
+} // namespace
+
+EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo)
+{
+    EnginePage page;
+    page.charset = pageCharset(contentType, body, engine.charset);
+    const std::optional<QString> text = pageText(body, page.charset);
+    if (!text)
+        throw AppError(QStringLiteral("第 %1 页不是有效的 %2 文本，没有存入").arg(pageNo).arg(charsetName(page.charset)),
+                       ErrorKind::PageContent);
+    const HtmlDocument document(*text);
+    page.generator = document.string(
+        QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)")).simplified();
+    const std::vector<HtmlDocument::Node> replyNodes = firstNodes(document, engine.replies, {});
+    if (replyNodes.empty())
+        messagePage(engine, firstText(document, engine.message, {}), pageNo);
+
+    for (const HtmlDocument::Node &node : replyNodes) {
+        EngineReply reply;
+        reply.author = firstText(document, engine.author, node);
+        reply.time = readTime(firstText(document, engine.time, node), engine.timeFormats);
+        if (reply.author.isEmpty() || !reply.time.isValid())
+            throw AppError(QStringLiteral("论坛配置 %1 在第 %2 页第 %3 条回复上没有找到%4")
+                               .arg(engine.id).arg(pageNo).arg(page.replies.size() + 1)
+                               .arg(reply.author.isEmpty() ? QStringLiteral("作者") : QStringLiteral("时间")),
+                           ErrorKind::PageContent);
+        const QString floor = firstText(document, engine.floor, node);
+        reply.floor = engine.floorNames.contains(floor) ? engine.floorNames.value(floor) : firstNumber(floor);
+        reply.postId = firstText(document, engine.postId, node);
+        const std::vector<HtmlDocument::Node> words = firstNodes(document, engine.text, node);
+        if (!words.empty()) {
+            std::vector<HtmlDocument::Node> leftOut;
+            for (const QString &expression : engine.textLeftOut) {
+                for (const HtmlDocument::Node &left : document.nodes(expression, words.front()))
+                    leftOut.push_back(left);
+            }
+            reply.text = words.front().visibleText(leftOut).simplified();
+        }
+        reply.edited = !firstText(document, engine.edited, node).isEmpty();
+        page.replies.push_back(reply);
+    }
+    const QString total = firstText(document, engine.pageTotal, {});
+    page.pageTotal = total.isEmpty() ? engine.pageTotalWhenMissing : std::max(1, firstNumber(total));
+    return page;
+}
+
+QByteArray replyExcerpt(const QString &words)
+{
+    constexpr qsizetype width = 50;
+    const QByteArray bytes = Gbk::encode(words);
+    qsizetype kept = 0;
+    while (kept < bytes.size()) {
+        const auto byte = quint8(bytes[kept]);
+        const qsizetype length = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+        if (kept + length > width)
+            break;
+        kept += length;
+    }
+    return bytes.left(kept);
+}
+
+const ForumEngine *engineOfGenerator(const std::vector<ForumEngine> &engines, const QString &generator)
+{
+    for (const ForumEngine &engine : engines) {
+        for (const QString &prefix : engine.generators) {
+            if (!generator.isEmpty() && generator.startsWith(prefix, Qt::CaseInsensitive))
+                return &engine;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "forum/PageText.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <exception>
+#include <optional>
+#include <vector>
+
+// A forum engine as data: which addresses are its threads, where page n of a thread is, and how its pages say
+// what the walk needs (XPath per field, time formats, the texts of its message pages). Read from a small TOML
+// file (forum/engines/*.toml; docs/forum-engines.md gives every key).
+struct ForumEngine
+{
+    // One way the engine's addresses name a thread: the last part of the path (with {tid}, {page} as numbers
+    // and {*} as anything) and the query parameters it must have ({tid}, {page} as numbers).
+    struct AddressForm
+    {
+        QString path;
+        QList<QPair<QString, QString>> query;
+        int line = 0;
+    };
+    // A field read from a reply's node: the first expression that finds text wins.
+    struct Field
+    {
+        QStringList expressions;
+        int line = 0;
+    };
+
+    QString id;   // the file's name without .toml: what --engine takes
+    QString name; // as the log names it ("Discuz! X")
+    QString file;
+    PageCharset charset = PageCharset::Gbk; // where neither the header nor the page says
+    QStringList generators;                 // a <meta name="generator"> content starting with one is this engine
+
+    std::vector<AddressForm> addressForms;
+    QString pageAddress; // page n of a thread: {base}, {tid}, {page}
+
+    Field replies; // the reply nodes of a page, in order
+    Field author, time, floor, postId, text, edited;
+    QStringList textLeftOut; // nodes under a reply's text that are not its words (quotes, edit notes)
+    QStringList timeFormats; // QDateTime formats; text before the time (发表于) is passed over
+    QHash<QString, int> floorNames; // floors the forum names instead of numbering (沙发 = 2)
+    Field pageTotal;                // the page total: the first number in its text
+    int pageTotalWhenMissing = 1;   // a thread of one page has no pager
+
+    Field message; // a message page's text (no replies on it)
+    QStringList loginTexts, goneTexts, refusedTexts, captchaTexts;
+};
+
+// A fault in an engine's file: the file, the line and what is wrong.
+class EngineFileError : public std::exception
+{
+public:
+    EngineFileError(QString file, int line, QString fault);
+    const QString &file() const { return m_file; }
+    int line() const { return m_line; }
+    const QString &fault() const { return m_fault; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_file;
+    int m_line;
+    QString m_fault;
+    QByteArray m_what;
+};
+
+// Reads an engine's file; throws EngineFileError naming the line of an unknown key, a value of the wrong type, an
+// XPath that does not compile, a time format that reads no time.
+ForumEngine readForumEngine(const QByteArray &content, const QString &fileName);
+
+// The engines built into the program, in the order they are tried.
+const std::vector<ForumEngine> &builtInEngines();
+const ForumEngine *builtInEngine(const QString &id);
+
+// A thread as an address names it.
+struct ThreadAddress
+{
+    const ForumEngine *engine = nullptr;
+    QString base; // the address up to the last '/' of its path
+    qint64 tid = 0;
+    int page = 1;
+};
+
+// What engine, thread and page an address names; none where no form of the engine reads it. Fragments and query
+// parameters the forms do not name are passed over.
+std::optional<ThreadAddress> threadAddressOf(const ForumEngine &engine, const QUrl &address);
+// The first of the engines that reads the address.
+std::optional<ThreadAddress> threadAddressOf(const std::vector<ForumEngine> &engines, const QUrl &address);
+// Page n of the thread; page 1 is the thread's canonical address (the key it is stored under).
+QString pageAddress(const ThreadAddress &thread, int page);
+
+// A reply as an engine's page shows it.
+struct EngineReply
+{
+    QString author;
+    QString text; // the reply's own words, blanks folded
+    QDateTime time;
+    int floor = 0; // the forum's own number (1: the thread's first post)
+    QString postId;
+    bool edited = false;
+};
+
+struct EnginePage
+{
+    PageCharset charset = PageCharset::Gbk;
+    QString generator;
+    int pageTotal = 1;
+    std::vector<EngineReply> replies;
+};
+
+// A page of the thread read by the engine. A message page in place of the thread's is a failure of its kind
+// (AppError: Login where the forum asks to sign in, NotArchivePage for a thread gone, a refusal or a captcha);
+// a page that does not decode in its charset, or where the engine finds no replies or a reply without author or
+// time, is PageContent.
+EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo);
+
+// A reply's words as the table's 回复内容 keeps them: GBK, at most 50 bytes, a character cut in two dropped (a
+// character GBK has no form for reads as '?').
+QByteArray replyExcerpt(const QString &words);
+
+// The engine a page's <meta name="generator"> names ("Discuz! X3.4" is Discuz! X); none where no engine claims it.
+const ForumEngine *engineOfGenerator(const std::vector<ForumEngine> &engines, const QString &generator);
