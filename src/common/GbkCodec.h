@@ -20,5 +20,7 @@ enum class CodePage { Gbk, Gb18030, Big5 };
 // Bytes of a code page as text; nothing where any of them is not a character of it (a page that would read as
 // mojibake), a sequence cut off at the end included.
 std::optional<QString> strictText(QByteArrayView bytes, CodePage codePage);
+// Text in a code page; a character without a form in it becomes '?'.
+QByteArray encodedIn(const QString &text, CodePage codePage);
 
 } // namespace GbkCodec

@@ -30,14 +30,26 @@ QByteArray fromText(const QString &text)
     return encoder().encode(text);
 }
 
+namespace {
+const char *icuName(CodePage codePage)
+{
+    return codePage == CodePage::Gbk ? "GBK" : codePage == CodePage::Gb18030 ? "GB18030" : "Big5";
+}
+} // namespace
+
 std::optional<QString> strictText(QByteArrayView bytes, CodePage codePage)
 {
-    const char *name = codePage == CodePage::Gbk ? "GBK" : codePage == CodePage::Gb18030 ? "GB18030" : "Big5";
-    QStringDecoder decoder(name, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(icuName(codePage), QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+QByteArray encodedIn(const QString &text, CodePage codePage)
+{
+    QStringEncoder encoder(icuName(codePage), QStringEncoder::Flag::Stateless);
+    return encoder.encode(text);
 }
 
 } // namespace GbkCodec

@@ -78,15 +78,36 @@ QString toText(QByteArrayView bytes)
     return text;
 }
 
+namespace {
+UINT windowsCodePage(CodePage codePage)
+{
+    return codePage == CodePage::Gbk ? 936 : codePage == CodePage::Gb18030 ? 54936 : 950;
+}
+} // namespace
+
 std::optional<QString> strictText(QByteArrayView bytes, CodePage codePage)
 {
     if (bytes.isEmpty())
         return QString();
-    const UINT page = codePage == CodePage::Gbk ? 936 : codePage == CodePage::Gb18030 ? 54936 : 950;
+    const UINT page = windowsCodePage(codePage);
     QString text;
     if (!decodeStrictly(bytes, text, page))
         return std::nullopt;
     return text;
+}
+
+QByteArray encodedIn(const QString &text, CodePage codePage)
+{
+    if (text.isEmpty())
+        return {};
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const UINT page = windowsCodePage(codePage);
+    // GB18030 takes no default character; every character has a form in it.
+    const char *fallback = codePage == CodePage::Gb18030 ? nullptr : "?";
+    const int length = WideCharToMultiByte(page, 0, wide, int(text.size()), nullptr, 0, fallback, nullptr);
+    QByteArray bytes(length, Qt::Uninitialized);
+    WideCharToMultiByte(page, 0, wide, int(text.size()), bytes.data(), length, fallback, nullptr);
+    return bytes;
 }
 
 QByteArray fromText(const QString &text)

@@ -1,58 +1,23 @@
 // Forum engines as data: which addresses name a thread, what a Discuz! X page says, how an engine's file is read.
-// The pages are written after Discuz! X's own templates (forum/viewthread_node.htm, viewthread_node_body.htm, the
-// pager of helper_page::multi(), showmessage()).
+// The pages are the demo forum's, written after Discuz! X's own templates.
 #include "common/AppError.h"
 #include "common/Gbk.h"
+#include "common/GbkCodec.h"
 #include "forum/ForumEngine.h"
 #include "forum/PageText.h"
+#include "demo-forum/DiscuzMarkup.h"
+#include "forum/HttpClient.h"
+#include "support/DemoForumProcess.h"
 
-#include <QHash>
 #include <QTest>
 
 namespace {
 
-struct Post
-{
-    QString pid, floor, author, time, message;
-};
+using DiscuzMarkup::Post;
 
-QString postMarkup(const Post &post)
-{
-    return QStringLiteral(
-               "<div id=\"post_%1\"><table id=\"pid%1\" class=\"plhin\" summary=\"pid%1\" cellspacing=\"0\" cellpadding=\"0\">\n"
-               "<tr><td class=\"pls\" rowspan=\"2\"><div id=\"favatar%1\" class=\"pls favatar\">\n"
-               "<div class=\"pi\"><div class=\"authi\"><a href=\"home.php?mod=space&amp;uid=7\" target=\"_blank\" class=\"xw1\">%3</a></div></div>\n"
-               "</div></td>\n"
-               "<td class=\"plc\"><div class=\"pi\"><strong><a href=\"forum.php?mod=redirect&amp;goto=findpost&amp;ptid=123&amp;pid=%1\" id=\"postnum%1\">%2</a></strong>\n"
-               "<div class=\"pti\"><div class=\"authi\"><img class=\"authicn vm\" id=\"authicon%1\" src=\"x.gif\" />\n"
-               "<em id=\"authorposton%1\">%4</em><span class=\"pipe\">|</span><a href=\"forum.php?mod=viewthread&amp;tid=123&amp;page=1&amp;authorid=7\" rel=\"nofollow\">只看该作者</a></div></div></div>\n"
-               "<div class=\"pct\"><div class=\"pcb\"><div class=\"t_fsz\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"t_f\" id=\"postmessage_%1\">\n"
-               "%5</td></tr></table></div></div></div></td></tr></table></div>\n")
-        .arg(post.pid, post.floor, post.author, post.time, post.message);
-}
-
-// A thread page as Discuz! X's default template writes it.
 QString discuzPage(const std::vector<Post> &posts, const QString &charset, int pageTotal)
 {
-    QString page = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-                                  "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n<html><head>\n");
-    if (!charset.isEmpty())
-        page += QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\" />\n").arg(charset);
-    page += QStringLiteral("<title>比赛帖 - 灌水区 - Powered by Discuz!</title>\n"
-                           "<meta name=\"generator\" content=\"Discuz! X3.4\" />\n</head><body>\n");
-    if (pageTotal > 1)
-        page += QStringLiteral("<div class=\"pgs mtm mbm cl\"><div class=\"pg\"><strong>1</strong><a href=\"forum.php?mod=viewthread&amp;tid=123&amp;page=2\">2</a>"
-                               "<a href=\"forum.php?mod=viewthread&amp;tid=123&amp;page=%1\" class=\"last\">... %1</a>"
-                               "<label><input type=\"text\" name=\"custompage\" class=\"px\" size=\"2\" title=\"输入页码，按回车快速跳转\" value=\"1\" />"
-                               "<span title=\"共 %1 页\"> / %1 页</span></label>"
-                               "<a href=\"forum.php?mod=viewthread&amp;tid=123&amp;page=2\" class=\"nxt\">下一页</a></div></div>\n")
-                    .arg(pageTotal);
-    page += QStringLiteral("<div id=\"postlist\" class=\"pl bm\">\n");
-    for (const Post &post : posts)
-        page += postMarkup(post);
-    page += QStringLiteral("<div id=\"postlistreply\" class=\"pl\"><div id=\"post_new\" class=\"viewthread_table\" style=\"display: none\"></div></div>\n"
-                           "</div></body></html>\n");
-    return page;
+    return DiscuzMarkup::threadPage(123, 1, pageTotal, posts, charset);
 }
 
 const std::vector<Post> &threePosts()
@@ -61,30 +26,12 @@ const std::vector<Post> &threePosts()
         {"1001", "楼主", "张三", "发表于 2012-3-4 12:34:56", "比赛开始了，<b>欢迎</b>回帖&nbsp;&amp;参加！<br />\n第二行"},
         {"1002", "沙发", "李四",
          "发表于 <span title=\"2012-3-5 08:00:01\">3&nbsp;天前</span>",
-         "<i class=\"pstatus\"> 本帖最后由 李四 于 2012-3-5 09:00 编辑 </i><br />\n"
+         DiscuzMarkup::editNote("李四", "2012-3-5 09:00") +
          "<div class=\"quote\"><blockquote><font size=\"2\"><font color=\"#999999\">张三 发表于 2012-3-4 12:34</font></font><br />比赛开始了</blockquote></div><br />\n"
          "   支持   一下\n\n"},
         {"1005", "<em>5</em><sup>#</sup>", "alice", "发表于 2012-3-6 23:59", "<script>var x = 1;</script>hello <a href=\"x\">world</a>"},
     };
     return posts;
-}
-
-// A page in Big5, its own bytes for the characters the Big5 rows use (the Windows build's Qt has no Big5
-// encoder); markup is ASCII, any other character '?'.
-QByteArray big5Bytes(const QString &text)
-{
-    static const QHash<QChar, QByteArray> codes{
-        {u'張', "b169"}, {u'三', "a454"}, {u'比', "a4f1"}, {u'賽', "c1c9"}, {u'開', "b67d"}, {u'始', "a96c"},
-        {u'了', "a446"}, {u'樓', "bcd3"}, {u'主', "a544"}, {u'沙', "a846"}, {u'發', "b56f"}, {u'李', "a7f5"},
-        {u'四', "a57c"}, {u'支', "a4e4"}, {u'持', "abf9"}, {u'一', "a440"}, {u'下', "a455"}};
-    QByteArray bytes;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            bytes += char(c.unicode());
-        else
-            bytes += codes.contains(c) ? QByteArray::fromHex(codes.value(c)) : QByteArray("?");
-    }
-    return bytes;
 }
 
 const ForumEngine &discuz()
@@ -201,7 +148,7 @@ private slots:
         posts[1].floor = "沙發";
         posts[1].author = "李四";
         posts[1].message = "支持 一下";
-        const QByteArray body = big5Bytes(discuzPage(posts, "big5", 12));
+        const QByteArray body = GbkCodec::encodedIn(discuzPage(posts, "big5", 12), GbkCodec::CodePage::Big5);
         const EnginePage page = readEnginePage(discuz(), body, "text/html; charset=\"big5\"", 1);
         QCOMPARE(int(page.charset), int(PageCharset::Big5));
         QCOMPARE(rowsOf(page), (std::vector<Row>{
@@ -239,6 +186,56 @@ private slots:
         QCOMPARE(named ? named->id : QString(), engine);
     }
 
+    // The demo forum's Discuz! X thread, walked page by page through the engine in each charset: after an edit
+    // and a deletion, the whole table as the forum holds it.
+    void theDemoForumsDiscuzThreadReadsWhole_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("GBK") << "gbk";
+        QTest::newRow("UTF-8") << "utf-8";
+        QTest::newRow("Big5") << "big5";
+    }
+    void theDemoForumsDiscuzThreadReadsWhole()
+    {
+        QFETCH(QString, charset);
+        DemoForumProcess forum({"--engine", "discuz", "--charset", charset, "--total-replies", "23", "--replies", "10"});
+        QVERIFY(forum.running());
+        const bool traditional = charset == "big5";
+        const QString edited = traditional ? "改過了" : "改过了";
+        forum.control("edit?floor=3&text=" + QUrl::toPercentEncoding(edited));
+        forum.control("delete?floor=5");
+        const auto thread = threadAddressOf(builtInEngines(), QUrl(forum.base() + "thread-1-2-1.html"));
+        QVERIFY(thread);
+        HttpClient http;
+        std::vector<Row> rows;
+        int total = 1;
+        for (int page = 1; page <= total; ++page) {
+            const EnginePage read = readEnginePage(*thread->engine, http.get(pageAddress(*thread, page).toUtf8()), {}, page);
+            QCOMPARE(charsetName(read.charset).toLower(), charset);
+            total = read.pageTotal;
+            const std::vector<Row> pageRows = rowsOf(read);
+            rows.insert(rows.end(), pageRows.begin(), pageRows.end());
+        }
+        QCOMPARE(total, 3);
+        const QStringList names = traditional ? QStringList{"張三", "李四", "王五", "趙六", "小明", "alice"}
+                                              : QStringList{"张三", "李四", "王五", "赵六", "小明", "alice"};
+        std::vector<Row> expected;
+        for (int floor = 0; floor < 23; ++floor) {
+            if (floor == 5)
+                continue;
+            const QString text = floor == 3 ? edited
+                : (traditional ? QString("第%1樓的回覆：今天天氣很好，我們一起去公園散步吧，順便聊聊這個帖子。")
+                               : QString("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。")).arg(floor);
+            expected.emplace_back(names.at(floor % 6), text,
+                                  QString("2008-05-06 %1:%2:00").arg(8 + floor / 60, 2, 10, QChar('0')).arg(floor % 60, 2, 10, QChar('0')),
+                                  floor + 1, QString::number(1000 + floor), floor == 3);
+        }
+        QCOMPARE(rows, expected);
+        // A findpost link is sent on to the page holding the post.
+        const QByteArray found = http.get((forum.base() + "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1015").toUtf8());
+        QCOMPARE(readEnginePage(*thread->engine, found, {}, 2).replies.front().postId, QStringLiteral("1011"));
+    }
+
     void aThreadOfOnePageHasNoPager()
     {
         const EnginePage page = readEnginePage(discuz(), Gbk::encode(discuzPage(threePosts(), "gbk", 1)), {}, 1);
@@ -252,10 +249,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         const auto messagePage = [](const QString &message) {
-            return Gbk::encode(QStringLiteral(
-                "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" /></head><body>"
-                "<div id=\"ct\" class=\"wp cl w\"><div class=\"nfl\"><div class=\"f_c altw\">"
-                "<div id=\"messagetext\" class=\"alert_error\"><p>%1</p></div></div></div></div></body></html>").arg(message));
+            return Gbk::encode(DiscuzMarkup::messagePage(message, "gbk"));
         };
         QTest::newRow("sign in first") << messagePage("您需要先登录才能继续本操作") << int(ErrorKind::Login)
                                        << "Discuz! X 要求登录才能看第 3 页：您需要先登录才能继续本操作";

@@ -1,12 +1,17 @@
 // A small forum on 127.0.0.1 for trying Vantorel end to end: a front page, a login at "login.php?" that sets
-// a session cookie, and threads as GBK archive pages at /read/<thread>_<page>.html.
+// a session cookie, and threads as GBK archive pages at /read/<thread>_<page>.html, or (--engine discuz) thread 1
+// as Discuz! X pages at /forum.php?mod=viewthread&tid=1&page=<page> and /thread-1-<page>-1.html in GBK, UTF-8 or
+// Big5.
 #include "common/Gbk.h"
+#include "common/GbkCodec.h"
+#include "demo-forum/DiscuzMarkup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QDateTime>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -30,10 +35,15 @@ struct Settings
     QString blockKind = QStringLiteral("login");
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
+    QString engine = QStringLiteral("archive"); // or discuz
+    QString charset = QStringLiteral("gbk");    // a Discuz! X forum's: gbk, utf-8 or big5
 };
 
 const QStringList userNames{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
                             QStringLiteral("赵六"), QStringLiteral("小明"), QStringLiteral("alice")};
+// A forum in Taiwan or Hong Kong (Big5) writes its members' names and replies in traditional characters.
+const QStringList traditionalNames{QStringLiteral("張三"), QStringLiteral("李四"), QStringLiteral("王五"),
+                                   QStringLiteral("趙六"), QStringLiteral("小明"), QStringLiteral("alice")};
 
 // One reply of a thread as the forum shows it.
 struct Reply
@@ -41,16 +51,22 @@ struct Reply
     QString user;
     QString time; // "YYYY-MM-DD HH:MM"
     QString text;
+    int pid = 0;         // the post's id (Discuz! X)
+    int number = 0;      // its floor (Discuz! X: kept when a post before it is deleted; 1 is the first post)
+    bool edited = false; // edited since it was posted (Discuz! X adds its edit note)
 };
 
 // The reply a thread gets as its floor-th post, when the forum makes it up.
-Reply madeUpReply(int floor)
+Reply madeUpReply(int floor, bool traditional = false)
 {
-    return {userNames.at(floor % userNames.size()),
+    return {(traditional ? traditionalNames : userNames).at(floor % userNames.size()),
             QStringLiteral("2008-05-06 %1:%2")
                 .arg(8 + (floor / 60) % 12, 2, 10, QLatin1Char('0'))
                 .arg(floor % 60, 2, 10, QLatin1Char('0')),
-            QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor)};
+            (traditional ? QStringLiteral("第%1樓的回覆：今天天氣很好，我們一起去公園散步吧，順便聊聊這個帖子。")
+                         : QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。"))
+                .arg(floor),
+            1000 + floor, floor + 1, false};
 }
 
 QString archivePage(int thread, int page, int pages, int shownPages, int repliesPerPage, const QList<Reply> &replies)
@@ -99,6 +115,7 @@ public:
 private:
     struct Response
     {
+        QByteArray charset = "gbk";
         QByteArray status = "200 OK";
         QList<QByteArray> headers;
         QByteArray body;
@@ -156,7 +173,7 @@ private:
     void send(QTcpSocket *socket, const Response &response, bool keepAlive, const QElapsedTimer &received)
     {
         QByteArray bytes = "HTTP/1.1 " + response.status + "\r\n";
-        bytes += "Content-Type: text/html; charset=gbk\r\n";
+        bytes += "Content-Type: text/html; charset=" + response.charset + "\r\n";
         for (const QByteArray &header : response.headers)
             bytes += header + "\r\n";
         bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -226,6 +243,8 @@ private:
                                                        "<p>帖子: <a href=\"read/1_1.html\">read/1.html</a></p>\r\n"
                                                        "</body></html>\r\n")
                                             .arg(member));
+        } else if (m_settings.engine == QLatin1String("discuz") && (path == "/forum.php" || path.startsWith("/thread-"))) {
+            response = discuzResponse(path, queryOf(target));
         } else if (path.startsWith("/read/") && path.endsWith(".html")) {
             ++m_pageRequests;
             const QList<QByteArray> parts = path.mid(6, path.size() - 11).split('_');
@@ -276,6 +295,72 @@ private:
         return response;
     }
 
+    QByteArray discuzBytes(const QString &text) const
+    {
+        if (m_settings.charset == QLatin1String("utf-8"))
+            return text.toUtf8();
+        if (m_settings.charset == QLatin1String("big5"))
+            return GbkCodec::encodedIn(text, GbkCodec::CodePage::Big5);
+        return Gbk::encode(text);
+    }
+
+    // Thread 1 as a Discuz! X forum serves it: its pages in both address forms, a findpost link sent on to
+    // the post's page, message pages for a thread gone and a block.
+    Response discuzResponse(const QByteArray &path, const QHash<QByteArray, QString> &query)
+    {
+        Response response;
+        response.charset = m_settings.charset.toLatin1();
+        const int perPage = qMax(1, m_settings.repliesPerPage);
+        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        if (path == "/forum.php" && query.value("mod") == QLatin1String("redirect")
+            && query.value("goto") == QLatin1String("findpost")) {
+            const int pid = query.value("pid").toInt();
+            int index = 0;
+            while (index < m_replies.size() && m_replies.at(index).pid != pid)
+                ++index;
+            response.status = "302 Found";
+            response.headers << "Location: /forum.php?mod=viewthread&tid=1&page="
+                    + QByteArray::number(qMin(pages, index / perPage + 1)) + "#pid" + QByteArray::number(pid);
+            return response;
+        }
+        int tid = 0, page = 1;
+        if (path == "/forum.php" && query.value("mod") == QLatin1String("viewthread")) {
+            tid = query.value("tid").toInt();
+            page = qMax(1, query.value("page", QStringLiteral("1")).toInt());
+        } else {
+            const QList<QByteArray> parts = path.mid(1).split('-'); // thread-<tid>-<page>-<from>.html
+            tid = parts.value(1).toInt();
+            page = qMax(1, parts.value(2).toInt());
+        }
+        ++m_pageRequests;
+        const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
+        if (tid != 1 || m_threadGone) {
+            response.body = discuzBytes(DiscuzMarkup::messagePage(
+                QStringLiteral("抱歉，指定的主题不存在或已被删除或正在被审核"), m_settings.charset));
+        } else if (blocked) {
+            response.body = discuzBytes(DiscuzMarkup::messagePage(
+                m_settings.blockKind == QLatin1String("captcha") ? QStringLiteral("请输入验证码后继续浏览")
+                                                                 : QStringLiteral("您需要先登录才能继续本操作"),
+                m_settings.charset));
+        } else {
+            page = qMin(page, pages); // Discuz! X answers a page past the end with the last one
+            std::vector<DiscuzMarkup::Post> posts;
+            const bool traditional = m_settings.charset == QLatin1String("big5");
+            for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r) {
+                const Reply &reply = m_replies.at(r);
+                const QString shown = QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
+                                          .toString(QStringLiteral("yyyy-M-d HH:mm:ss"));
+                const QString message = (reply.edited ? DiscuzMarkup::editNote(reply.user, shown) : QString())
+                    + reply.text.toHtmlEscaped();
+                posts.push_back({QString::number(reply.pid), DiscuzMarkup::floorLink(reply.number, traditional),
+                                 reply.user.toHtmlEscaped(), QStringLiteral("发表于 %1").arg(shown), message});
+            }
+            response.body = discuzBytes(DiscuzMarkup::threadPage(1, page, pages, posts, m_settings.charset));
+            ++m_servedPages;
+        }
+        return response;
+    }
+
     static QHash<QByteArray, QString> queryOf(const QByteArray &target)
     {
         QHash<QByteArray, QString> query;
@@ -296,16 +381,19 @@ private:
         if (what == "grow") {
             // New replies at the end; the thread gets more pages as it fills them.
             for (int n = query.value("n").toInt(); n > 0; --n)
-                m_replies << madeUpReply(m_nextFloor++);
+                m_replies << madeUpReply(m_nextFloor++, traditional());
         } else if (what == "post") {
             // A member posts: count times in a row (a double post), the same text in the same minute.
-            const Reply reply{query.value("user"), madeUpReply(m_nextFloor++).time, query.value("text")};
+            Reply reply = madeUpReply(m_nextFloor++, traditional());
+            reply.user = query.value("user");
+            reply.text = query.value("text");
             for (int n = qMax(1, query.value("count").toInt()); n > 0; --n)
                 m_replies << reply;
         } else if (what == "edit" && floorExists) {
             // The text, or the user name shown (blank, say).
             if (query.contains("text"))
                 m_replies[floor].text = query.value("text");
+            m_replies[floor].edited = true;
             if (query.contains("user"))
                 m_replies[floor].user = query.value("user");
         } else if (what == "delete" && floorExists) {
@@ -338,13 +426,15 @@ public:
     {
         m_replies.clear();
         for (m_nextFloor = 0; m_nextFloor < count; ++m_nextFloor)
-            m_replies << madeUpReply(m_nextFloor);
+            m_replies << madeUpReply(m_nextFloor, traditional());
         m_secondThread.clear();
         for (int floor = 0; floor < m_settings.repliesPerPage; ++floor)
-            m_secondThread << madeUpReply(floor);
+            m_secondThread << madeUpReply(floor, traditional());
     }
 
 private:
+    bool traditional() const { return m_settings.charset == QLatin1String("big5"); }
+
     Settings m_settings;
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
@@ -401,8 +491,13 @@ int main(int argc, char **argv)
                                         QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption blockKind(QStringLiteral("block-kind"), QStringLiteral("login or captcha."),
                                        QStringLiteral("kind"), QStringLiteral("login"));
+    const QCommandLineOption engine(QStringLiteral("engine"),
+                                    QStringLiteral("archive (the archive pages) or discuz (Discuz! X thread pages)."),
+                                    QStringLiteral("engine"), QStringLiteral("archive"));
+    const QCommandLineOption charset(QStringLiteral("charset"), QStringLiteral("A Discuz! X forum's: gbk, utf-8 or big5."),
+                                     QStringLiteral("charset"), QStringLiteral("gbk"));
     parser.addOptions({port, pages, replies, delay, failPage, failCount, failStatus, retryAfter, totalReplies,
-                       blockAfter, blockKind});
+                       blockAfter, blockKind, engine, charset});
     parser.process(app);
 
     Settings settings;
@@ -414,6 +509,13 @@ int main(int argc, char **argv)
     settings.retryAfter = parser.value(retryAfter).toInt();
     settings.blockAfter = qMax(0, parser.value(blockAfter).toInt());
     settings.blockKind = parser.value(blockKind);
+    settings.engine = parser.value(engine);
+    settings.charset = parser.value(charset);
+    if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz")}.contains(settings.engine)
+        || !QStringList{QStringLiteral("gbk"), QStringLiteral("utf-8"), QStringLiteral("big5")}.contains(settings.charset)) {
+        QTextStream(stderr) << "demo-forum: --engine is archive or discuz, --charset gbk, utf-8 or big5\n";
+        return 2;
+    }
     const int total = parser.value(totalReplies).toInt();
     DemoForum forum(settings);
     forum.setFailures(settings.failPage > 0 ? parser.value(failCount).toInt() : 0);
@@ -426,7 +528,8 @@ int main(int argc, char **argv)
     out << "Demo forum on http://127.0.0.1:" << forum.port() << "/\n"
         << "  网址 (forum address): http://127.0.0.1:" << forum.port() << "/\n"
         << "  用户 / 密码: demo / demo\n"
-        << "  统计的网址 (thread address): http://127.0.0.1:" << forum.port() << "/read/1.html\n";
+        << "  统计的网址 (thread address): http://127.0.0.1:" << forum.port()
+        << (settings.engine == QLatin1String("discuz") ? "/forum.php?mod=viewthread&tid=1\n" : "/read/1.html\n");
     out.flush();
     return app.exec();
 }

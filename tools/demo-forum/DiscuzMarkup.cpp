@@ -1,0 +1,83 @@
+#include "DiscuzMarkup.h"
+
+#include <QStringList>
+
+namespace DiscuzMarkup {
+
+namespace {
+QString head(const QString &charset, const QString &title)
+{
+    QString page = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                  "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n<html><head>\n");
+    if (!charset.isEmpty())
+        page += QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\" />\n").arg(charset);
+    page += QStringLiteral("<title>%1 - Powered by Discuz!</title>\n"
+                           "<meta name=\"generator\" content=\"Discuz! X3.4\" />\n</head><body>\n").arg(title);
+    return page;
+}
+
+QString postMarkup(int tid, const Post &post)
+{
+    return QStringLiteral(
+               "<div id=\"post_%1\"><table id=\"pid%1\" class=\"plhin\" summary=\"pid%1\" cellspacing=\"0\" cellpadding=\"0\">\n"
+               "<tr><td class=\"pls\" rowspan=\"2\"><div id=\"favatar%1\" class=\"pls favatar\">\n"
+               "<div class=\"pi\"><div class=\"authi\"><a href=\"home.php?mod=space&amp;uid=7\" target=\"_blank\" class=\"xw1\">%3</a></div></div>\n"
+               "</div></td>\n"
+               "<td class=\"plc\"><div class=\"pi\"><strong><a href=\"forum.php?mod=redirect&amp;goto=findpost&amp;ptid=%6&amp;pid=%1\" id=\"postnum%1\">%2</a></strong>\n"
+               "<div class=\"pti\"><div class=\"authi\"><img class=\"authicn vm\" id=\"authicon%1\" src=\"x.gif\" />\n"
+               "<em id=\"authorposton%1\">%4</em><span class=\"pipe\">|</span><a href=\"forum.php?mod=viewthread&amp;tid=%6&amp;page=1&amp;authorid=7\" rel=\"nofollow\">只看该作者</a></div></div></div>\n"
+               "<div class=\"pct\"><div class=\"pcb\"><div class=\"t_fsz\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"t_f\" id=\"postmessage_%1\">\n"
+               "%5</td></tr></table></div></div></div></td></tr></table></div>\n")
+        .arg(post.pid, post.floor, post.author, post.time, post.message)
+        .arg(tid);
+}
+} // namespace
+
+QString threadPage(int tid, int page, int pageTotal, const std::vector<Post> &posts, const QString &charset)
+{
+    QString markup = head(charset, QStringLiteral("比赛帖 - 灌水区"));
+    if (pageTotal > 1) {
+        markup += QStringLiteral("<div class=\"pgs mtm mbm cl\"><div class=\"pg\">");
+        for (int p = 1; p <= pageTotal; ++p)
+            markup += p == page ? QStringLiteral("<strong>%1</strong>").arg(p)
+                                : QStringLiteral("<a href=\"forum.php?mod=viewthread&amp;tid=%1&amp;page=%2\">%2</a>").arg(tid).arg(p);
+        markup += QStringLiteral("<label><input type=\"text\" name=\"custompage\" class=\"px\" size=\"2\" title=\"输入页码，按回车快速跳转\" value=\"%1\" />"
+                                 "<span title=\"共 %2 页\"> / %2 页</span></label>")
+                      .arg(page).arg(pageTotal);
+        if (page < pageTotal)
+            markup += QStringLiteral("<a href=\"forum.php?mod=viewthread&amp;tid=%1&amp;page=%2\" class=\"nxt\">下一页</a>").arg(tid).arg(page + 1);
+        markup += QStringLiteral("</div></div>\n");
+    }
+    markup += QStringLiteral("<div id=\"postlist\" class=\"pl bm\">\n");
+    for (const Post &post : posts)
+        markup += postMarkup(tid, post);
+    markup += QStringLiteral("<div id=\"postlistreply\" class=\"pl\"><div id=\"post_new\" class=\"viewthread_table\" style=\"display: none\"></div></div>\n"
+                             "</div></body></html>\n");
+    return markup;
+}
+
+QString messagePage(const QString &message, const QString &charset)
+{
+    return head(charset, QStringLiteral("提示信息"))
+        + QStringLiteral("<div id=\"ct\" class=\"wp cl w\"><div class=\"nfl\"><div class=\"f_c altw\">"
+                         "<div id=\"messagetext\" class=\"alert_error\"><p>%1</p></div></div></div></div></body></html>\n")
+              .arg(message);
+}
+
+QString editNote(const QString &editor, const QString &time)
+{
+    return QStringLiteral("<i class=\"pstatus\"> 本帖最后由 %1 于 %2 编辑 </i><br />\n").arg(editor, time);
+}
+
+QString floorLink(int number, bool traditional)
+{
+    static const QStringList simplified{QStringLiteral("楼主"), QStringLiteral("沙发"), QStringLiteral("板凳"),
+                                        QStringLiteral("地板")};
+    static const QStringList traditionalNames{QStringLiteral("樓主"), QStringLiteral("沙發")};
+    const QStringList &names = traditional ? traditionalNames : simplified;
+    if (number >= 1 && number <= names.size())
+        return names.at(number - 1);
+    return QStringLiteral("<em>%1</em><sup>#</sup>").arg(number);
+}
+
+} // namespace DiscuzMarkup

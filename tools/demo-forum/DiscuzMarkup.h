@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// Thread pages as Discuz! X's default template writes them (forum/viewthread.htm, viewthread_node.htm,
+// viewthread_node_body.htm; the pager of helper_page::multi(); showmessage()): the demo forum serves them and
+// the engine's tests read them.
+namespace DiscuzMarkup {
+
+struct Post
+{
+    QString pid;
+    QString floor;   // as the post's number link shows it: "楼主", "沙发" or "<em>5</em><sup>#</sup>"
+    QString author;
+    QString time;    // as the time's <em> holds it: "发表于 2012-3-4 12:34:56" or a relative time in a <span>
+    QString message; // the post's message markup
+};
+
+// Page `page` of thread `tid`, `pageTotal` pages in all (no pager for one), declaring `charset` in its meta
+// (none where empty).
+QString threadPage(int tid, int page, int pageTotal, const std::vector<Post> &posts, const QString &charset);
+// A message page as showmessage() writes it.
+QString messagePage(const QString &message, const QString &charset);
+// The forum's edit note, as its editor adds it to a post's message.
+QString editNote(const QString &editor, const QString &time);
+// The floor as the number link shows it: $postno's names for the first four, else the number.
+QString floorLink(int number, bool traditional);
+
+} // namespace DiscuzMarkup
