@@ -14,8 +14,6 @@
 #include "app/ThreadSelector.h"
 #include "common/UpdateThrottle.h"
 #include "app/UserPrompts.h"
-#include "app/WalkSettingsMenu.h"
-#include "app/WalkStatusBar.h"
 #include "common/AppError.h"
 #include "common/BackgroundWait.h"
 #include "common/EventPump.h"
@@ -38,7 +36,6 @@
 #include "store/WalkLock.h"
 #include "store/WalkStore.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -48,7 +45,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
