@@ -3,6 +3,8 @@
 #include "app/FormLook.h"
 #include "app/Unit1.h"
 #include "common/Gbk.h"
+#include "demo-forum/DiscuzMarkup.h"
+#include "forum/ForumEngine.h"
 #include "forum/HttpClient.h"
 #include "forum/MarkerCut.h"
 #include "forum/ReplyScanner.h"
@@ -297,6 +299,43 @@ void benchPageScan()
                      QStringLiteral("line split alone ") + number(median(splits), 0) + QStringLiteral(" MB/s"),
                      number(ratio * 100, 0) + QStringLiteral(" %"), QStringLiteral(">= 30 %"),
                      ratio >= 0.30 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
+// A Discuz! X page of 30 posts read through its engine (decoding, libxml2's parse, XPath per field): how many
+// pages a second, against the one-second pace.
+void benchEnginePage()
+{
+    progress(QStringLiteral("engine page"));
+    const ForumEngine *engine = builtInEngine(QStringLiteral("discuz-x"));
+    std::vector<DiscuzMarkup::Post> posts;
+    for (int floor = 1; floor <= 30; ++floor)
+        posts.push_back({QString::number(1000 + floor), DiscuzMarkup::floorLink(floor, false),
+                         QStringLiteral("用户%1").arg(floor % 7), QStringLiteral("发表于 2012-3-4 12:%1:00").arg(floor, 2, 10, QLatin1Char('0')),
+                         (floor % 3 == 0 ? DiscuzMarkup::editNote(QStringLiteral("用户"), QStringLiteral("2012-3-5 09:00")) : QString())
+                             + QStringLiteral("<div class=\"quote\"><blockquote>引用的话</blockquote></div>第%1楼：今天天气很好，"
+                                              "我们一起去公园散步吧。<br />第二行 &amp; 第三行").arg(floor)});
+    const QByteArray page = Gbk::encode(DiscuzMarkup::threadPage(1, 1, 20, posts, QStringLiteral("gbk")));
+    std::vector<double> rates;
+    size_t replies = 0;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 rounds = 0;
+        while (clock.elapsed() < 300) {
+            replies += readEnginePage(*engine, page, {}, 1).replies.size();
+            ++rounds;
+        }
+        rates.push_back(rounds / (clock.nsecsElapsed() / 1e9));
+    }
+    if (replies == 0)
+        out << "(nothing read)\n";
+    const double perSecond = median(rates);
+    // A page read in a hundredth of the one-second pace leaves a paced walk's time to the pauses; without a pace
+    // the forum and the store set the rate (the harvest rows).
+    table.push_back({QStringLiteral("Discuz! X page read (%1 KB page, 30 posts)").arg(page.size() / 1024),
+                     number(perSecond, 0) + QStringLiteral(" pages/s"), QStringLiteral("a page a second (the 1-second pace)"),
+                     number(perSecond, 0) + QStringLiteral(" x"), QStringLiteral(">= 100 x"),
+                     perSecond >= 100 ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
 // ---------------------------------------------------------------- storing replies
@@ -1061,6 +1100,8 @@ int main(int argc, char **argv)
     auto wanted = [&](const QString &part) { return only.isEmpty() || only.contains(part); };
     if (wanted(QStringLiteral("scan")))
         benchPageScan();
+    if (wanted(QStringLiteral("engine")))
+        benchEnginePage();
     if (wanted(QStringLiteral("store")))
         benchStoring();
     if (wanted(QStringLiteral("harvest")))
