@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-// The system's own converters for GBK (code page 936) and its kin, one file per system: ICU through Qt where Qt has it, the
-// Windows code page where it has not. Gbk builds everything else on these two.
+// The system's own converters for GBK (code page 936) and its kin, one file per system: ICU through Qt where Qt
+// has it, the Windows code pages where it has not. Gbk builds everything else on these.
 namespace GbkCodec {
 
 // GBK bytes as text; a lead byte cut off at the end is dropped, and nothing carries over to the next call.

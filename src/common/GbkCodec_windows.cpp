@@ -8,6 +8,11 @@ namespace {
 constexpr UINT gbkCodePage = 936;
 constexpr char16_t replacement = u'\uFFFD';
 
+UINT windowsCodePage(CodePage codePage)
+{
+    return codePage == CodePage::Gbk ? gbkCodePage : codePage == CodePage::Gb18030 ? 54936 : 950;
+}
+
 bool isLead(quint8 byte)
 {
     return byte >= 0x81 && byte <= 0xFE;
@@ -18,7 +23,7 @@ bool isTrail(quint8 byte)
 }
 
 // Decodes bytes whose two-byte characters are whole; false where the code page maps some of them to nothing.
-bool decodeStrictly(QByteArrayView bytes, QString &text, UINT codePage = gbkCodePage)
+bool decodeStrictly(QByteArrayView bytes, QString &text, UINT codePage)
 {
     if (bytes.isEmpty())
         return true;
@@ -37,12 +42,12 @@ bool decodeStrictly(QByteArrayView bytes, QString &text, UINT codePage = gbkCode
 // code page has nothing for becoming one U+FFFD.
 void decodeRun(QByteArrayView run, QString &text)
 {
-    if (decodeStrictly(run, text))
+    if (decodeStrictly(run, text, gbkCodePage))
         return;
     qsizetype i = 0;
     while (i < run.size()) {
         const qsizetype length = isLead(quint8(run[i])) ? 2 : 1;
-        if (!decodeStrictly(run.sliced(i, length), text))
+        if (!decodeStrictly(run.sliced(i, length), text, gbkCodePage))
             text.append(QChar(replacement));
         i += length;
     }
@@ -78,13 +83,6 @@ QString toText(QByteArrayView bytes)
     return text;
 }
 
-namespace {
-UINT windowsCodePage(CodePage codePage)
-{
-    return codePage == CodePage::Gbk ? 936 : codePage == CodePage::Gb18030 ? 54936 : 950;
-}
-} // namespace
-
 std::optional<QString> strictText(QByteArrayView bytes, CodePage codePage)
 {
     if (bytes.isEmpty())
@@ -100,33 +98,30 @@ QByteArray encodedIn(const QString &text, CodePage codePage)
 {
     if (text.isEmpty())
         return {};
-    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
     const UINT page = windowsCodePage(codePage);
-    // GB18030 takes no default character; every character has a form in it.
-    const char *fallback = codePage == CodePage::Gb18030 ? nullptr : "?";
-    const int length = WideCharToMultiByte(page, 0, wide, int(text.size()), nullptr, 0, fallback, nullptr);
-    QByteArray bytes(length, Qt::Uninitialized);
-    WideCharToMultiByte(page, 0, wide, int(text.size()), bytes.data(), length, fallback, nullptr);
-    return bytes;
-}
-
-QByteArray fromText(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    // Code page 936 has nothing beyond the first plane: such a character is one '?', not one per half.
+    const auto convert = [page](const QString &wideText, DWORD flags, const char *fallback) {
+        const auto *wide = reinterpret_cast<const wchar_t *>(wideText.utf16());
+        const int length = WideCharToMultiByte(page, flags, wide, int(wideText.size()), nullptr, 0, fallback, nullptr);
+        QByteArray bytes(length, Qt::Uninitialized);
+        WideCharToMultiByte(page, flags, wide, int(wideText.size()), bytes.data(), length, fallback, nullptr);
+        return bytes;
+    };
+    // GB18030 has a form for every character; its converter takes no flags and no default character.
+    if (codePage == CodePage::Gb18030)
+        return convert(text, 0, nullptr);
+    // Code pages 936 and 950 have nothing beyond the first plane: such a character is one '?', not one per half.
     QString plane = text;
     for (qsizetype i = 0; i + 1 < plane.size(); ++i) {
         if (plane[i].isHighSurrogate() && plane[i + 1].isLowSurrogate())
             plane.replace(i, 2, QStringLiteral("?"));
     }
-    const auto *wide = reinterpret_cast<const wchar_t *>(plane.utf16());
-    // No best fit: a character without a GBK form becomes '?', never a look-alike.
-    const int length = WideCharToMultiByte(gbkCodePage, WC_NO_BEST_FIT_CHARS, wide, int(plane.size()), nullptr, 0,
-                                           "?", nullptr);
-    QByteArray bytes(length, Qt::Uninitialized);
-    WideCharToMultiByte(gbkCodePage, WC_NO_BEST_FIT_CHARS, wide, int(plane.size()), bytes.data(), length, "?", nullptr);
-    return bytes;
+    // No best fit: a character without a form becomes '?', never a look-alike.
+    return convert(plane, WC_NO_BEST_FIT_CHARS, "?");
+}
+
+QByteArray fromText(const QString &text)
+{
+    return encodedIn(text, CodePage::Gbk);
 }
 
 } // namespace GbkCodec

@@ -101,7 +101,7 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
         const std::vector<HtmlDocument::Node> words = firstNodes(document, engine.text, node);
         if (!words.empty()) {
             std::vector<HtmlDocument::Node> leftOut;
-            for (const QString &expression : engine.textLeftOut) {
+            for (const QString &expression : engine.textLeftOut.expressions) {
                 for (const HtmlDocument::Node &left : document.nodes(expression, words.front()))
                     leftOut.push_back(left);
             }

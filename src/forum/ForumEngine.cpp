@@ -118,10 +118,10 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
     reader.keys(document, QString(), {
         {QStringLiteral("name"), [&](const toml::node &node) { engine.name = reader.text(node, QStringLiteral("name")); }},
         {QStringLiteral("charset"), [&](const toml::node &node) {
-             const auto charset = charsetNamed(reader.text(node, QStringLiteral("charset")));
+             const QString name = reader.text(node, QStringLiteral("charset"));
+             const auto charset = charsetNamed(name);
              if (!charset)
-                 reader.fail(node, QStringLiteral("charset %1 is not one of utf-8, gbk, gb18030, big5")
-                                       .arg(reader.text(node, QStringLiteral("charset"))));
+                 reader.fail(node, QStringLiteral("charset %1 is not one of utf-8, gbk, gb18030, big5").arg(name));
              engine.charset = *charset;
          }},
         {QStringLiteral("generators"), list(engine.generators, QStringLiteral("generators"))},
@@ -169,9 +169,7 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                  {QStringLiteral("post_id"), field(engine.postId, QStringLiteral("page.post_id"))},
                  {QStringLiteral("text"), field(engine.text, QStringLiteral("page.text"))},
                  {QStringLiteral("edited"), field(engine.edited, QStringLiteral("page.edited"))},
-                 {QStringLiteral("text_left_out"), [&](const toml::node &leftOut) {
-                      engine.textLeftOut = reader.xpaths(leftOut, QStringLiteral("page.text_left_out")).expressions;
-                  }},
+                 {QStringLiteral("text_left_out"), field(engine.textLeftOut, QStringLiteral("page.text_left_out"))},
                  {QStringLiteral("time_formats"), [&](const toml::node &formats) {
                       engine.timeFormats = reader.texts(formats, QStringLiteral("page.time_formats"));
                       for (const QString &format : std::as_const(engine.timeFormats)) {

@@ -45,7 +45,7 @@ struct ForumEngine
 
     Field replies; // the reply nodes of a page, in order
     Field author, time, floor, postId, text, edited;
-    QStringList textLeftOut; // nodes under a reply's text that are not its words (quotes, edit notes)
+    Field textLeftOut; // nodes under a reply's text that are not its words (quotes, edit notes)
     QStringList timeFormats; // QDateTime formats; text before the time (发表于) is passed over
     QHash<QString, int> floorNames; // floors the forum names instead of numbering (沙发 = 2)
     Field pageTotal;                // the page total: the first number in its text
