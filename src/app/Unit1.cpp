@@ -20,6 +20,7 @@
 #include "common/FailureKinds.h"
 #include "common/Gbk.h"
 #include "forum/ForumPages.h"
+#include "forum/ThreadReader.h"
 #include "gridtools/DBFunctions.h"
 #include "gridtools/DBGrid.h"
 #include "gridtools/GridTable.h"
@@ -322,7 +323,7 @@ void TForm1::BitBtn4Click()
 {
     if (Gbk::isBlank(Edit5->text()))
         return;
-    Edit5->setText(ForumPages::withoutHtmlSuffix(Edit5->text()));
+    Edit5->setText(typedThreadAddress(Edit5->text()));
     Edit5->setEnabled(false);
     // The address can be corrected after a read that failed or found no archive page.
     auto addressOpen = qScopeGuard([this] { Edit5->setEnabled(true); });
@@ -405,7 +406,7 @@ int TForm1::updateThread()
     faces.fetch = [this](const QByteArray &address) { return m_forum.get(address); };
     faces.log = [this](const QString &line) { log(line); };
     faces.ask = [](const SavedWalk &) { return WalkOpening::Answer::Continue; };
-    WalkOpening::openOrFail(*m_walk, m_walkStore, ForumPages::withoutHtmlSuffix(Edit5->text()), faces);
+    WalkOpening::openOrFail(*m_walk, m_walkStore, typedThreadAddress(Edit5->text()), faces);
     int stored = 0;
     const QMetaObject::Connection counted =
         connect(m_walk, &ThreadWalk::finished, this, [&stored](const WalkProgress &progress) { stored = progress.stored; });

@@ -5,6 +5,7 @@
 #include "common/AppError.h"
 #include "common/Gbk.h"
 #include "forum/ForumPages.h"
+#include "forum/ThreadReader.h"
 #include "forum/HttpClient.h"
 #include "harvest/ForumAccess.h"
 #include "harvest/KeepCurrent.h"
@@ -132,10 +133,14 @@ struct WalkOptions
     QCommandLineOption every{QStringLiteral("every"),
                              QStringLiteral("一直更新：每隔这么久接着统计一次（如 10m、1h），直到 --until（默认帖子存的截止时间）或 Ctrl+C。"),
                              QStringLiteral("MINUTES")};
+    QCommandLineOption engine{QStringLiteral("engine"),
+                              QStringLiteral("按这个论坛引擎读帖子：%1（默认按地址认）。").arg(threadReaderNames().join(QStringLiteral("、"))),
+                              QStringLiteral("NAME")};
     QCommandLineOption until{QStringLiteral("until"), QStringLiteral("截止时间：到时最后统计一次，然后结束（YYYY-MM-DDTHH:MM）。"),
                              QStringLiteral("TIME")};
 
-    QString thread;
+    QString thread;     // the thread's one address, whichever spelling was typed
+    QString engineName; // --engine; empty: the one the address calls for
     PagePace walkPace = PagePace::None;
     int questionNo = 0;
     int everyMinutes = 0;
@@ -143,9 +148,11 @@ struct WalkOptions
 
     void read(QCommandLineParser &parser, const QStringList &arguments)
     {
-        parser.addPositionalArgument(QStringLiteral("THREAD-ADDRESS"), QStringLiteral("帖子的存档页地址，如 http://bbs.example.com/read/123.html"));
+        parser.addPositionalArgument(
+            QStringLiteral("THREAD-ADDRESS"),
+            QStringLiteral("帖子的地址：浏览器里的任何一页（Discuz! X），或存档页，如 http://bbs.example.com/read/123.html"));
         parser.addOptions({forum, user, passwordFile, question, answerFile, restart, pace, retries, quiet, db, password,
-                           every, until});
+                           engine, every, until});
         Cli::parse(parser, arguments,
                    QStringLiteral("统计一个帖子：登录（如需要）、读取页数、接着上次的进度（或 --restart 重新统计）走到最后一页。"), 1);
         if (parser.isSet(password))
@@ -161,10 +168,16 @@ struct WalkOptions
         if (!questionOk || questionNo < 0 || questionNo >= ForumPages::securityQuestions().size())
             throw CommandFailed(ExitStatus::Usage,
                                 QStringLiteral("--question 是 1 到 %1 的序号").arg(ForumPages::securityQuestions().size() - 1));
-        thread = ForumPages::withoutHtmlSuffix(parser.positionalArguments().at(0).trimmed());
-        if (Gbk::isBlank(thread))
+        const QString typed = parser.positionalArguments().at(0).trimmed();
+        if (Gbk::isBlank(ForumPages::withoutHtmlSuffix(typed)))
             throw CommandFailed(ExitStatus::Usage, QStringLiteral("帖子地址是空的"));
-        Cli::checkWebAddress(thread, QStringLiteral("帖子地址"));
+        Cli::checkWebAddress(ForumPages::withoutHtmlSuffix(typed), QStringLiteral("帖子地址"));
+        engineName = parser.value(engine);
+        try {
+            thread = threadReaderFor(typed, engineName)->thread();
+        } catch (const AppError &error) {
+            throw CommandFailed(ExitStatus::Usage, error.message());
+        }
         if (parser.isSet(forum))
             Cli::checkWebAddress(parser.value(forum), QStringLiteral("--forum"));
         readSchedule(parser);
@@ -265,6 +278,7 @@ private:
         WalkOpening::Faces faces;
         faces.fetch = [this](const QByteArray &address) { return m_forumAccess.get(address); };
         faces.log = [this](const QString &line) { m_host.log(line); };
+        faces.engine = m_options.engineName;
         faces.ask = [this, startAgain](const SavedWalk &saved) {
             if (startAgain)
                 return WalkOpening::Answer::StartAgain;

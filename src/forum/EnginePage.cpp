@@ -82,6 +82,7 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
     const HtmlDocument document(*text);
     page.generator = document.string(
         QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)")).simplified();
+    page.title = document.string(QStringLiteral("string(//title[1])")).simplified();
     const std::vector<HtmlDocument::Node> replyNodes = firstNodes(document, engine.replies, {});
     if (replyNodes.empty())
         messagePage(engine, firstText(document, engine.message, {}), pageNo);

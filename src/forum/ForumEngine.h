@@ -112,6 +112,7 @@ struct EnginePage
 {
     PageCharset charset = PageCharset::Gbk;
     QString generator;
+    QString title; // the page's <title>, blanks folded
     int pageTotal = 1;
     std::vector<EngineReply> replies;
 };

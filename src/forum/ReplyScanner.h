@@ -12,6 +12,8 @@ public:
     virtual void setName(const QByteArray &name) = 0;
     virtual void setContent(const QByteArray &content) = 0;
     virtual void setDate(const QByteArray &date) = 0;
+    // The forum numbers its replies itself: the next name is this floor (0: the opening post).
+    virtual void setForumFloor(int /*floorNo*/) {}
     // True when name, content and date all hold bytes.
     virtual bool complete() const = 0;
     // Stores the complete reply and empties the three parts.

@@ -24,11 +24,4 @@ bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log 
     return signedIn;
 }
 
-QStringList pageCountLines(const PageCount &count)
-{
-    if (!count.archivePage)
-        return {QStringLiteral("不是帖子的存档页(地址不对，或需要先登录)")};
-    return {count.caption, QStringLiteral("楼主是:") + Gbk::decode(count.openingPoster)};
-}
-
 } // namespace ThreadOpening

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-// The steps before a walk: signing in to the forum, and the page count's lines (WalkOpening reads it). The caller fetches
+// The steps before a walk: signing in to the forum (WalkOpening reads the page count). The caller fetches
 // (in the background for a window, directly for a test); errors of the transfers are thrown as they come.
 namespace ThreadOpening {
 
@@ -26,15 +26,5 @@ struct Login
 // Posts the login form (when user and password are filled in), then reads the forum's front page and logs
 // whether it shows the member signed in. True when it does.
 bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log);
-
-struct PageCount
-{
-    bool archivePage = false; // false: the page is no archive page of a thread (wrong address, not signed in)
-    QString caption;          // "页数共" and the page's own count text
-    QByteArray openingPoster;
-};
-
-// The log lines the page count is told by.
-QStringList pageCountLines(const PageCount &count);
 
 } // namespace ThreadOpening

@@ -2,8 +2,8 @@
 
 #include "common/Gbk.h"
 #include "forum/ForumPages.h"
-#include "forum/MarkerCut.h"
 #include "forum/ReplyScanner.h"
+#include "forum/ThreadReader.h"
 #include "harvest/WalkHost.h"
 #include "store/ADODataSet.h"
 #include "common/DateTimeText.h"
@@ -37,6 +37,8 @@ public:
     void setName(const QByteArray &name) override { m_walk.setName(name); }
     void setContent(const QByteArray &content) override { m_walk.m_pending.content = content; }
     void setDate(const QByteArray &date) override { m_walk.m_pending.date = date; }
+    // The next name rises to the forum's own floor.
+    void setForumFloor(int floorNo) override { m_walk.m_floorNo = floorNo - 1; }
     bool complete() const override
     {
         const PendingBytes &p = m_walk.m_pending;
@@ -57,7 +59,8 @@ private:
 };
 
 ThreadWalk::ThreadWalk(WalkHost &host, PageSource &pages, ADODataSet &replies, WalkStore &store, QObject *parent)
-    : QObject(parent), m_host(host), m_fetcher(pages), m_replies(replies), m_store(store)
+    : QObject(parent), m_host(host), m_fetcher(pages), m_replies(replies), m_store(store),
+      m_reader(threadReaderFor(QString()))
 {
     m_fetcher.onRetryWait = [this](int page, int seconds, int attempt) { emit retryWaiting(page, seconds, attempt); };
 }
@@ -90,11 +93,17 @@ void ThreadWalk::setPageCount(const QString &caption)
     m_host.showPageCount(caption);
 }
 
-void ThreadWalk::setThread(const QString &thread)
+void ThreadWalk::setThread(const QString &address)
+{
+    setThread(threadReaderFor(address));
+}
+
+void ThreadWalk::setThread(std::shared_ptr<const ThreadReader> reader)
 {
     m_fetcher.dropAhead();
-    m_thread = thread;
-    m_key = ::threadKey(thread);
+    m_reader = std::move(reader);
+    m_thread = m_reader->thread();
+    m_key = ::threadKey(m_thread);
     m_perPage = 0;
     m_lastTakenPage = 0;
     m_startAgain = false;
@@ -165,7 +174,7 @@ void ThreadWalk::offerPage(int page, const QByteArray &text)
 
 void ThreadWalk::fetchAhead(int page)
 {
-    m_fetcher.fetchAhead(page, ForumPages::pageAddress(m_thread, page));
+    m_fetcher.fetchAhead(page, m_reader->pageAddress(page));
 }
 
 void ThreadWalk::run()
@@ -220,23 +229,24 @@ void ThreadWalk::walkPage()
         }
         QByteArray text;
         try {
-            text = m_fetcher.fetch(page, ForumPages::pageAddress(m_thread, page));
+            text = m_fetcher.fetch(page, m_reader->pageAddress(page));
         } catch (const HttpError &error) {
             // A thread that shrank: its last pages are gone.
             if (error.pageGone() && page > 1 && !m_movedBackFrom.contains(page)) {
                 m_fetcher.paceWait();
-                const QByteArray first = m_fetcher.fetch(1, ForumPages::pageAddress(m_thread, 1));
-                if (ForumPages::isArchivePage(first) && moveBackFrom(page, ForumPages::shownPageTotal(first))) {
+                const std::unique_ptr<ThreadPage> first = readIfThreadPage(m_fetcher.fetch(1, m_reader->pageAddress(1)), 1);
+                if (first && moveBackFrom(page, first->shownTotal())) {
                     m_fetcher.paceWait();
                     continue;
                 }
             }
             throw;
         }
-        if (!ForumPages::isArchivePage(text))
+        const std::unique_ptr<ThreadPage> read = m_reader->read(text, page);
+        if (!read)
             throw NotAnArchivePage(page);
         // A page past the end that the forum answers with another page: its own count says so.
-        if (const int shown = ForumPages::shownPageTotal(text);
+        if (const int shown = read->shownTotal();
             shown > 0 && shown < page && shrinkConfirmed(page, shown) && moveBackFrom(page, shown))
             continue;
         // The next page travels while this one is scanned and stored; what it brings counts only when the
@@ -245,17 +255,16 @@ void ThreadWalk::walkPage()
         const int knownTotal = readableTotal();
         for (int ahead = page + 1; ahead <= std::min(page + 2, knownTotal); ++ahead)
             fetchAhead(ahead);
-        const std::vector<std::string_view> lines = splitPageLines(bytesView(text));
         emit pageStarted(page);
-        takeNewerPageTotal(text);
+        takeNewerPageTotal(read->shownTotal());
         if (page >= knownTotal && page < readableTotal())
             fetchAhead(page + 1); // the thread grew past the page count read before
         // The title goes into the thread's progress row with the first page.
-        const QString title = page == 1 && m_replies.active() ? ForumPages::pageTitle(text) : QString();
+        const QString title = page == 1 && m_replies.active() ? read->title() : QString();
         PageSink sink(*this);
         const bool lastPage = page >= readableTotal();
         try {
-            scanReplies(lines, sink);
+            read->scan(sink);
         } catch (...) {
             // What the page yielded before the error is stored; the page is walked again on resume.
             takePage(page, sink.scanned, true, title);
@@ -306,8 +315,9 @@ bool ThreadWalk::shrinkConfirmed(int page, int claimedTotal)
         return false;
     m_fetcher.dropAhead();
     m_fetcher.paceWait();
-    const QByteArray last = m_fetcher.fetch(claimedTotal, ForumPages::pageAddress(m_thread, claimedTotal));
-    if (!ForumPages::isArchivePage(last) || ForumPages::shownPageTotal(last) != claimedTotal) {
+    const QByteArray last = m_fetcher.fetch(claimedTotal, m_reader->pageAddress(claimedTotal));
+    const std::unique_ptr<ThreadPage> lastRead = readIfThreadPage(last, claimedTotal);
+    if (!lastRead || lastRead->shownTotal() != claimedTotal) {
         m_movedBackFrom.insert(page);
         m_host.log(QStringLiteral("第%1页显示共 %2 页，第%2页却不这样说，没有按它统计").arg(page).arg(claimedTotal));
         return false;
@@ -433,10 +443,18 @@ int ThreadWalk::readableTotal() const
     return m_pageTotal;
 }
 
-void ThreadWalk::takeNewerPageTotal(const QByteArray &page)
+std::unique_ptr<ThreadPage> ThreadWalk::readIfThreadPage(const QByteArray &text, int page) const
+{
+    try {
+        return m_reader->read(text, page);
+    } catch (const AppError &) {
+        return nullptr;
+    }
+}
+
+void ThreadWalk::takeNewerPageTotal(int newer)
 {
     // A thread that grew since its page count was read: the walk goes on to the new pages.
-    const int newer = ForumPages::shownPageTotal(page);
     const int known = readableTotal();
     if (newer <= 0)
         return;

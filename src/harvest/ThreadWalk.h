@@ -9,11 +9,14 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QObject>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ADODataSet;
 class PageSource;
+class ThreadPage;
+class ThreadReader;
 class WalkHost;
 
 struct WalkProgress
@@ -53,8 +56,11 @@ public:
     const QString &threadKey() const { return m_key; }
     bool running() const { return m_running; }
 
-    // The thread whose page count was read; its saved progress, if any.
-    void setThread(const QString &thread);
+    // The thread whose page count was read, read by the reader; its saved progress, if any.
+    void setThread(std::shared_ptr<const ThreadReader> reader);
+    // The thread of an address as typed, read by the reader that knows the address.
+    void setThread(const QString &address);
+    const ThreadReader *reader() const { return m_reader.get(); }
     // The page-count caption as read ("页数共" and the page's count text): the walk's page total, shown by
     // the host. A caption whose total does not read ends a walk after its page, as it always has.
     void setPageCount(const QString &caption);
@@ -127,7 +133,9 @@ private:
     void loadKnownReplies();
     bool finishPage();
     void fetchAhead(int page);
-    void takeNewerPageTotal(const QByteArray &page);
+    void takeNewerPageTotal(int shownTotal);
+    // The page read, or none where it is no page of the thread or the reader refuses it.
+    std::unique_ptr<ThreadPage> readIfThreadPage(const QByteArray &text, int page) const;
     int readableTotal() const;
     // Commits what a page writes; the rows show once it holds.
     void storePage(PageWrite &write);
@@ -138,6 +146,7 @@ private:
     PageFetcher m_fetcher;
     ADODataSet &m_replies;
     WalkStore &m_store;
+    std::shared_ptr<const ThreadReader> m_reader;
     QString m_thread;
     QString m_pageCountCaption;
     int m_pageTotal = 0; // 0 while the caption's total does not read

@@ -2,8 +2,10 @@
 
 #include "common/AppError.h"
 #include "common/Gbk.h"
-#include "forum/ForumPages.h"
+#include "forum/ThreadReader.h"
 #include "harvest/ThreadWalk.h"
+
+#include <optional>
 
 namespace WalkOpening {
 
@@ -26,49 +28,73 @@ int pageToRead(ThreadWalk &walk, WalkStore &store, const QString &thread)
 
 } // namespace
 
-bool open(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces)
+namespace {
+
+// Why the page read is none of the thread's: the line logged, and the failure a walk that must go on throws.
+struct Refusal
+{
+    QString line;
+    ErrorKind kind;
+};
+
+std::optional<Refusal> openThread(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces)
 {
     store.requireWritable();
-    const QString thread = ForumPages::withoutHtmlSuffix(address.trimmed());
+    const std::shared_ptr<const ThreadReader> reader = threadReaderFor(address, faces.engine);
+    const QString thread = reader->thread();
+    const QString key = threadKey(thread);
     const int wanted = pageToRead(walk, store, thread);
     int pageRead = wanted;
     QByteArray text;
     try {
-        text = faces.fetch(ForumPages::pageAddress(thread, wanted));
+        text = faces.fetch(reader->pageAddress(wanted));
     } catch (const HttpError &error) {
         // A thread that shrank below the page: its first page tells how many pages it has now.
         if (!error.pageGone() || wanted == 1)
             throw;
         pageRead = 1;
-        text = faces.fetch(ForumPages::pageAddress(thread, 1));
+        text = faces.fetch(reader->pageAddress(1));
     }
-    ThreadOpening::PageCount count;
-    count.archivePage = ForumPages::isArchivePage(text);
-    if (count.archivePage) {
-        count.caption = ForumPages::pageCountCaption(ForumPages::pageCountText(text));
-        if (pageRead == 1)
-            count.openingPoster = ForumPages::openingPoster(text);
+    std::unique_ptr<ThreadPage> page;
+    try {
+        page = reader->read(text, pageRead);
+    } catch (const AppError &refused) {
+        faces.log(refused.message());
+        return Refusal{refused.message(), refused.kind()};
     }
-    QStringList lines = ThreadOpening::pageCountLines(count);
-    if (count.archivePage && pageRead != 1) {
-        // The opening poster is the first name on page 1; the thread's records know it when that page was not read.
-        lines.removeLast();
+    if (!page) {
+        const QString line = noThreadPageLine(text);
+        faces.log(line);
+        return Refusal{line, ErrorKind::NotArchivePage};
+    }
+
+    // The opening poster is the first name on page 1; the thread's records know it when that page was not read.
+    QString poster;
+    if (pageRead == 1) {
+        poster = Gbk::decode(page->openingPoster());
+    } else {
         try {
-            if (const QString poster = store.openingPoster(threadKey(thread)); !poster.isNull())
-                lines << QStringLiteral("楼主是:") + poster;
+            poster = store.openingPoster(key);
         } catch (const AppError &) {
         }
     }
-    for (const QString &line : lines)
+    const QString caption = page->countCaption();
+    if (page->forumName().isEmpty()) {
+        faces.log(caption);
+        if (pageRead == 1 || !poster.isNull())
+            faces.log(QStringLiteral("楼主是:") + poster);
+    } else {
+        QString line = QStringLiteral("论坛：%1，共 %2 页").arg(page->forumName()).arg(page->shownTotal());
+        if (!poster.isEmpty())
+            line += QStringLiteral("，楼主是:") + poster;
         faces.log(line);
-    if (!count.archivePage)
-        return false;
-
-    if (walk.thread() != thread) {
-        walk.reset();
-        walk.setThread(thread);
     }
-    walk.setPageCount(count.caption);
+
+    if (walk.thread() != thread || walk.reader()->engineId() != reader->engineId()) {
+        walk.reset();
+        walk.setThread(reader);
+    }
+    walk.setPageCount(caption);
     if (faces.beforeQuestion)
         faces.beforeQuestion();
     if (const std::optional<SavedWalk> saved = walk.progressToOffer()) {
@@ -78,13 +104,20 @@ bool open(ThreadWalk &walk, WalkStore &store, const QString &address, const Face
             walk.continueFrom(*saved);
     }
     walk.offerPage(pageRead, text);
-    return true;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool open(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces)
+{
+    return !openThread(walk, store, address, faces);
 }
 
 void openOrFail(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces)
 {
-    if (!open(walk, store, address, faces))
-        throw AppError(ThreadOpening::pageCountLines({}).value(0), ErrorKind::NotArchivePage);
+    if (const std::optional<Refusal> refusal = openThread(walk, store, address, faces))
+        throw AppError(refusal->line, refusal->kind);
 }
 
 } // namespace WalkOpening

@@ -25,12 +25,16 @@ struct Faces
     std::function<void()> beforeQuestion;
     // The question about saved progress: the window asks its user, the command line answers from --restart.
     std::function<Answer(const SavedWalk &saved)> ask;
+    // The reader the user named (vantorel-cli walk --engine); empty: the one the address calls for.
+    QString engine;
 };
 
-// False when the page is no archive page of a thread (the line saying so is logged, nothing else changes);
-// transfer errors are thrown as they come, before anything changes.
+// False when the page is no page of the thread (the line saying why is logged, nothing else changes); transfer
+// errors, and an engine name or address that does not read (Usage), are thrown as they come, before anything
+// changes. An address that any spelling of a thread takes is walked under the thread's one address.
 bool open(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces);
-// The same, for a walk that must go on: a page that is no archive page is a failure of its kind.
+// The same, for a walk that must go on: a page that is no page of the thread is a failure of its kind (the
+// engine's where an engine read it: a login, a message page, a page that does not read).
 void openOrFail(ThreadWalk &walk, WalkStore &store, const QString &address, const Faces &faces);
 
 } // namespace WalkOpening

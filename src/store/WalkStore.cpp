@@ -1,6 +1,7 @@
 #include "store/WalkStore.h"
 
 #include "forum/ForumPages.h"
+#include "forum/ThreadReader.h"
 
 #include "common/AppError.h"
 #include "store/ADOConnection.h"
@@ -33,7 +34,7 @@ QByteArray withHeldCondition(const char *sql)
 
 QString threadKeyOfAddress(const QString &typed)
 {
-    return threadKey(ForumPages::withoutHtmlSuffix(typed.trimmed()));
+    return threadKey(threadReaderFor(typed)->thread());
 }
 
 QString threadKey(const QString &address)

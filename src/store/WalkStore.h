@@ -115,7 +115,8 @@ struct PageWrite
 
 // The thread as a key: scheme, host and port in lower case, a default port dropped; the rest as typed.
 QString threadKey(const QString &address);
-// The key of a thread address as a user types or pastes it: blanks around it and a ".html" ending dropped.
+// The key of a thread address as a user types or pastes it: any spelling of a forum engine's thread (another page,
+// the other address form, a fragment) gives the thread's one key; an archive address drops blanks and ".html".
 QString threadKeyOfAddress(const QString &typed);
 
 // The walk's records per thread, in tables of the program's own beside `data` (made when first needed):

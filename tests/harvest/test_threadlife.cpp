@@ -117,6 +117,41 @@ struct ProgramRun
     qint64 rowsInQuestion = -1;
 };
 
+// What the table keeps of a reply's words read through a forum engine: the first 50 GBK bytes, a character cut
+// in two dropped.
+QString excerpt(const QString &words)
+{
+    QString kept;
+    for (const QChar c : words) {
+        if (Gbk::encode(kept + c).size() > 50)
+            break;
+        kept += c;
+    }
+    return kept;
+}
+
+// The row of the Discuz! X demo thread's made-up reply number floor (its label the forum's own floor).
+QString discuzRow(int floor, bool traditional, const QString &text = {})
+{
+    static const QStringList simplified{"张三", "李四", "王五", "赵六", "小明", "alice"};
+    static const QStringList traditionalNames{"張三", "李四", "王五", "趙六", "小明", "alice"};
+    const QString line = !text.isEmpty() ? text
+        : (traditional ? QStringLiteral("第%1樓的回覆：今天天氣很好，我們一起去公園散步吧，順便聊聊這個帖子。")
+                       : QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。"))
+              .arg(floor);
+    return QStringList{label(floor), (traditional ? traditionalNames : simplified).at(floor % 6), excerpt(line),
+                       demoTime(floor)}
+        .join(u'|');
+}
+
+QStringList discuzRows(int from, int to, bool traditional)
+{
+    QStringList rows;
+    for (int floor = from; floor <= to; ++floor)
+        rows << discuzRow(floor, traditional);
+    return rows;
+}
+
 struct Edit
 {
     QString label;
@@ -428,6 +463,64 @@ private slots:
         grow(1);
         walk(QString(thread1()).replace("http://", "HTTP://"));
         checkTable(madeRange(0, 25));
+    }
+
+    // A Discuz! X thread pasted as a browser shows it, in another spelling each time: growth, edits, a deletion,
+    // a page fewer. Labels are the forum's own floors; every reply is stored once.
+    void aDiscuzThreadsLife_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<bool>("newRun");
+        for (const char *charset : {"gbk", "utf-8", "big5"}) {
+            QTest::addRow("%s, one run", charset) << charset << false;
+            QTest::addRow("%s, a new run before every walk", charset) << charset << true;
+        }
+    }
+    void aDiscuzThreadsLife()
+    {
+        QFETCH(QString, charset);
+        QFETCH(bool, newRun);
+        const bool traditional = charset == "big5";
+        QVERIFY(start({"--engine", "discuz", "--charset", charset, "--total-replies", "25", "--replies", "10"}, newRun));
+        const QString base = m_forum->base();
+        walk(base + "thread-1-2-1.html#pid1012");
+        QStringList expected = discuzRows(0, 24, traditional);
+        checkTable(expected);
+        QCOMPARE(m_run->walk.thread(), base + "forum.php?mod=viewthread&tid=1&page=1");
+        QVERIFY2(m_run->host.lines.contains(QStringLiteral("论坛：Discuz! X3.4，共 3 页，楼主是:")
+                                            + (traditional ? "張三" : "张三")),
+                 qPrintable(m_run->host.lines.join(u'\n')));
+
+        // Edits on page 1 and on the page the walk goes on at, then growth: the first texts stay; the walk reads
+        // on from its page, so the edit there is recorded.
+        const QString edited = traditional ? "改過的第22樓" : "改过的第22楼";
+        control("edit?floor=3&text=" + QUrl::toPercentEncoding(edited));
+        control("edit?floor=22&text=" + QUrl::toPercentEncoding(edited));
+        grow(2);
+        walk(base + "forum.php?mod=viewthread&tid=1&extra=page%3D1&page=3");
+        expected << discuzRows(25, 26, traditional);
+        checkTable(expected);
+        QCOMPARE(edits(), QStringList{discuzRow(22, traditional).section(u'|', 0, 2) + u'|' + edited});
+
+        // A reply deleted on page 1 moves every later one up a place; the forum's floors stay.
+        control("delete?floor=5");
+        grow(1);
+        walk(base + "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1020");
+        expected << discuzRow(27, traditional);
+        checkTable(expected);
+
+        // A page fewer: the walk goes on at the last page there is, and on to the replies after.
+        for (int i = 0; i < 8; ++i)
+            control("delete?floor=19");
+        walk(base + "thread-1-1-1.html");
+        checkTable(expected);
+        QVERIFY(m_run->host.lines.contains("帖子现在只有2页，从第2页接着统计"));
+        grow(2);
+        walk(base + "thread-1-3-1.html");
+        expected << discuzRows(28, 29, traditional);
+        checkTable(expected);
+        QCOMPARE(m_run->errors, QStringList());
+        QCOMPARE(edits().size(), 1);
     }
 
 private:

@@ -1,0 +1,171 @@
+#include "forum/ThreadReader.h"
+
+#include "common/AppError.h"
+#include "common/DateTimeText.h"
+#include "common/Gbk.h"
+#include "forum/ForumEngine.h"
+#include "forum/ForumPages.h"
+#include "forum/HtmlDocument.h"
+#include "forum/MarkerCut.h"
+#include "forum/ReplyScanner.h"
+
+#include <QUrl>
+
+namespace {
+
+const QString archiveId = QStringLiteral("archive");
+
+// The archive pages: found and read by their byte markers, as they always have been.
+class ArchivePage : public ThreadPage
+{
+public:
+    explicit ArchivePage(const QByteArray &body) : m_body(body) {}
+    int shownTotal() const override { return ForumPages::shownPageTotal(m_body); }
+    QString countCaption() const override
+    {
+        return ForumPages::pageCountCaption(ForumPages::pageCountText(m_body));
+    }
+    QString title() const override { return ForumPages::pageTitle(m_body); }
+    QByteArray openingPoster() const override { return ForumPages::openingPoster(m_body); }
+    QString forumName() const override { return {}; }
+    void scan(ReplySink &sink) const override { scanReplies(splitPageLines(bytesView(m_body)), sink); }
+
+private:
+    QByteArray m_body;
+};
+
+class ArchiveReader : public ThreadReader
+{
+public:
+    explicit ArchiveReader(QString thread) : m_thread(std::move(thread)) {}
+    QString thread() const override { return m_thread; }
+    QByteArray pageAddress(int page) const override { return ForumPages::pageAddress(m_thread, page); }
+    std::unique_ptr<ThreadPage> read(const QByteArray &body, int) const override
+    {
+        if (!ForumPages::isArchivePage(body))
+            return nullptr;
+        return std::make_unique<ArchivePage>(body);
+    }
+    QString engineId() const override { return archiveId; }
+
+private:
+    QString m_thread;
+};
+
+// A page an engine read: its replies as values, handed to the sink in the table's form.
+class EngineThreadPage : public ThreadPage
+{
+public:
+    EngineThreadPage(const ForumEngine &engine, EnginePage page) : m_engine(engine), m_page(std::move(page)) {}
+    int shownTotal() const override { return m_page.pageTotal; }
+    QString countCaption() const override { return ForumPages::captionForTotal(m_page.pageTotal); }
+    QString title() const override { return m_page.title; }
+    QByteArray openingPoster() const override
+    {
+        for (const EngineReply &reply : m_page.replies) {
+            if (reply.floor == 1)
+                return Gbk::encode(reply.author);
+        }
+        return {};
+    }
+    QString forumName() const override { return m_page.generator.isEmpty() ? m_engine.name : m_page.generator; }
+    void scan(ReplySink &sink) const override
+    {
+        for (const EngineReply &reply : m_page.replies) {
+            if (reply.floor > 0)
+                sink.setForumFloor(reply.floor - 1);
+            sink.setName(Gbk::encode(reply.author));
+            sink.setContent(replyExcerpt(reply.text));
+            sink.setDate(DateTimeText::toStorage(reply.time).toLatin1());
+            sink.handOver();
+        }
+    }
+
+private:
+    const ForumEngine &m_engine;
+    EnginePage m_page;
+};
+
+class EngineReader : public ThreadReader
+{
+public:
+    explicit EngineReader(const ThreadAddress &address) : m_address(address) {}
+    QString thread() const override { return ::pageAddress(m_address, 1); }
+    QByteArray pageAddress(int page) const override { return QUrl(::pageAddress(m_address, page)).toEncoded(); }
+    std::unique_ptr<ThreadPage> read(const QByteArray &body, int page) const override
+    {
+        return std::make_unique<EngineThreadPage>(*m_address.engine, readEnginePage(*m_address.engine, body, {}, page));
+    }
+    QString engineId() const override { return m_address.engine->id; }
+
+private:
+    ThreadAddress m_address;
+};
+
+QString formsOf(const ForumEngine &engine)
+{
+    QStringList forms;
+    for (const ForumEngine::AddressForm &form : engine.addressForms) {
+        QStringList query;
+        for (const auto &[key, value] : form.query)
+            query << key + u'=' + value;
+        forms << (query.isEmpty() ? form.path : form.path + u'?' + query.join(u'&'));
+    }
+    return forms.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed)
+{
+    const QString address = typed.trimmed();
+    if (const std::optional<ThreadAddress> thread = threadAddressOf(builtInEngines(), QUrl(address)))
+        return std::make_shared<EngineReader>(*thread);
+    return std::make_shared<ArchiveReader>(ForumPages::withoutHtmlSuffix(address));
+}
+
+std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed, const QString &engineId)
+{
+    if (engineId.isEmpty())
+        return threadReaderFor(typed);
+    const QString address = typed.trimmed();
+    if (engineId == archiveId)
+        return std::make_shared<ArchiveReader>(ForumPages::withoutHtmlSuffix(address));
+    const ForumEngine *engine = builtInEngine(engineId);
+    if (!engine)
+        throw AppError(QStringLiteral("没有叫 %1 的论坛引擎（有：%2）").arg(engineId, threadReaderNames().join(QStringLiteral("、"))),
+                       ErrorKind::Usage);
+    const std::optional<ThreadAddress> thread = threadAddressOf(*engine, QUrl(address));
+    if (!thread)
+        throw AppError(QStringLiteral("%1 不是 %2 的帖子地址（它的帖子地址是：%3）").arg(address, engine->name, formsOf(*engine)),
+                       ErrorKind::Usage);
+    return std::make_shared<EngineReader>(*thread);
+}
+
+QString typedThreadAddress(const QString &typed)
+{
+    const std::shared_ptr<const ThreadReader> reader = threadReaderFor(typed);
+    return reader->engineId() == archiveId ? reader->thread() : typed.trimmed();
+}
+
+QStringList threadReaderNames()
+{
+    QStringList names{archiveId};
+    for (const ForumEngine &engine : builtInEngines())
+        names << engine.id;
+    return names;
+}
+
+QString noThreadPageLine(const QByteArray &body)
+{
+    const QString archiveLine = QStringLiteral("不是帖子的存档页(地址不对，或需要先登录)");
+    // The generator meta is ASCII in every charset the engines write: the page read as Latin-1 shows it.
+    const HtmlDocument document(QString::fromLatin1(body));
+    const QString generator = document.string(
+        QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)")).simplified();
+    const ForumEngine *engine = engineOfGenerator(builtInEngines(), generator);
+    if (!engine)
+        return archiveLine;
+    return archiveLine
+        + QStringLiteral("；这是 %1 的页面，可地址不是它的帖子地址（认得的写法：%2）").arg(generator, formsOf(*engine));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class ReplySink;
+struct ForumEngine;
+
+// A page of a thread as its reader understood it.
+class ThreadPage
+{
+public:
+    virtual ~ThreadPage() = default;
+    // The page total the page's own pager shows; 0 where it shows none that reads.
+    virtual int shownTotal() const = 0;
+    // The page-count caption the walk holds its total by ("页数共" and what the page says).
+    virtual QString countCaption() const = 0;
+    virtual QString title() const = 0;
+    // The thread's first poster, as the page names it (GBK); the first page alone knows.
+    virtual QByteArray openingPoster() const = 0;
+    // The forum's name and version where the page says it ("Discuz! X3.4"); empty for the archive pages.
+    virtual QString forumName() const = 0;
+    // Hands the page's replies to the sink, in order. The archive's scan may throw part-way, after handing
+    // over what it found before.
+    virtual void scan(ReplySink &sink) const = 0;
+};
+
+// How one thread's pages are found and read: the archive pages' byte markers, or a forum engine's markup.
+class ThreadReader
+{
+public:
+    virtual ~ThreadReader() = default;
+    // The thread as the walk's records name it: the same for every spelling of its address.
+    virtual QString thread() const = 0;
+    virtual QByteArray pageAddress(int page) const = 0;
+    // The page read; none where it is no page of the thread and the reader cannot say more (the archive). An
+    // engine throws the failure the page shows (AppError with its kind: a login, a message, a captcha, bytes
+    // that are no text of the page's charset, a page where it finds no replies).
+    virtual std::unique_ptr<ThreadPage> read(const QByteArray &body, int page) const = 0;
+    // The engine's id ("discuz-x"); empty for the archive pages.
+    virtual QString engineId() const = 0;
+};
+
+// The reader for an address as the user typed it: the first built-in engine whose address forms read it, else
+// the archive pages (any other address, with every ".html" removed, as it has always been read).
+std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed);
+// The same with the engine named ("archive" for the archive pages); throws AppError (Usage) for a name no
+// engine has, or an address the engine's forms do not read.
+std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed, const QString &engineId);
+// The address as the window's box keeps it: an archive address without its ".html", another as typed.
+QString typedThreadAddress(const QString &typed);
+// The names --engine takes.
+QStringList threadReaderNames();
+// The one line that says why an address's page is none of a thread's: the archive's, and where the page names a
+// forum engine whose addresses this one is not, the forms that engine reads.
+QString noThreadPageLine(const QByteArray &body);
