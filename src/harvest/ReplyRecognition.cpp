@@ -96,7 +96,12 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
 {
     PageOutcome outcome;
     const int count = int(scanned.size());
-    auto positionOf = [&](int i) { return page == 1 ? i : perPage > 0 ? (page - 1) * perPage + i : -1; };
+    // The reply's place on the forum: its own number where the forum gives one, else counted from page and place.
+    auto positionOf = [&](int i) {
+        if (scanned[size_t(i)].forumFloor >= 0)
+            return scanned[size_t(i)].forumFloor;
+        return page == 1 ? i : perPage > 0 ? (page - 1) * perPage + i : -1;
+    };
     // A stored reply keeps its floor or moves up (deletions before it), never down.
     auto fits = [&](int i, int k) {
         const int now = positionOf(i);

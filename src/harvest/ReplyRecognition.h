@@ -13,6 +13,7 @@ struct ScannedForm
     StoredReply form;
     int counter = 0;        // the floor counter when it was handed over
     bool blankName = false; // a blank name repeats the label before it
+    int forumFloor = -1;    // the floor the forum numbers the reply with (0: the opening post); -1 where it does not
 };
 
 // Recognising a page's replies among those stored for the thread before: in order, first by user name, date

@@ -117,6 +117,7 @@ private:
         PendingBytes bytes;
         int counter;     // the floor counter when it was handed over
         bool blankName;
+        int forumFloor;  // as the forum numbers it; -1 where it does not
     };
 
     void walkPage();

@@ -637,6 +637,42 @@ private slots:
         QCOMPARE(gridRows(w), everyRow);
     }
 
+    // A Discuz! X thread pasted from the browser: the box keeps the address as pasted, the log names the forum,
+    // the rows carry the forum's own floors (one deleted before the walk), and so does the 楼层 tab.
+    void aDiscuzThreadWithTheForumsOwnFloors()
+    {
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "23", "--replies", "10"});
+        QVERIFY(forum.running());
+        forum.control("delete?floor=4");
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        const QString pasted = forum.base() + "thread-1-2-1.html#pid1011";
+        w.readPageCount(pasted);
+        QCOMPARE(w.child<QLineEdit>("Edit5")->text(), pasted);
+        QCOMPARE(w.logLines(), QStringList{"论坛：Discuz! X3.4，共 3 页，楼主是:张三"});
+        w.harvest();
+        QStringList expected;
+        for (int floor = 0; floor < 23; ++floor) {
+            if (floor == 4)
+                continue;
+            const QString text = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
+            // 50 GBK bytes, a character cut in two dropped.
+            expected << QStringList{label(floor), demoUsers.at(floor % 6), text.left(floor < 10 ? 25 : 26), demoTime(floor)}
+                            .join(u'|');
+        }
+        QCOMPARE(w.db.rows(), expected);
+        QCOMPARE(gridRows(w), expected);
+
+        action(w, "StatsAction")->trigger();
+        auto *stats = w.form->findChild<StatsWindow *>("StatsWindow");
+        QVERIFY(stats);
+        stats->findChild<QLineEdit *>("FloorInput")->setText("5-6");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        auto *floors = stats->findChild<QTableView *>("FloorTable");
+        QCOMPARE(viewColumn(floors, 0), (QStringList{"5楼", "6楼"}));
+        QCOMPARE(viewColumn(floors, 1), (QStringList{"alice", "张三"}));
+    }
+
     void editsAreListedAndTheFirstTextStays()
     {
         DemoForumProcess forum({"--total-replies", "25"});

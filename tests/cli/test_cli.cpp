@@ -282,6 +282,91 @@ private slots:
 
     // --every on a clock the test moves (times read from standard input): each update adds exactly the new
     // replies, one with nothing new costs one request, the deadline's walk is the last.
+    // A Discuz! X thread pasted as the browser shows it: every spelling walks the one thread, the summary names
+    // the forum, and the export and the ranking read the forum's own floors.
+    void aDiscuzThreadByAnyOfItsAddresses()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "23", "--replies", "10"});
+        const Outcome first = runCli({"walk", forum.base() + "thread-1-2-1.html#pid1011", "--db", db.path()});
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(first.err.contains("论坛：Discuz! X3.4，共 3 页，楼主是:张三"), qPrintable(first.err));
+        QCOMPARE(summaryValue(first, "stored"), QStringLiteral("23"));
+        QStringList expected;
+        for (int floor = 0; floor < 23; ++floor) {
+            const QString text = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
+            // 50 GBK bytes: a character that would be cut in two is dropped.
+            expected << QStringList{label(floor), demoUsers.at(floor % 6), text.left(floor < 10 ? 25 : 26), demoTime(floor)}
+                            .join(u'|');
+        }
+        const QString pageThree = forum.base() + "forum.php?mod=viewthread&tid=1&extra=page%3D1&page=3";
+        QCOMPARE(exportedRows(db, pageThree), expected);
+
+        // Deleted on the forum, then growth: the new reply under its own floor, nothing twice.
+        forum.control("delete?floor=4");
+        forum.control("grow?n=1");
+        const Outcome again = runCli({"walk", forum.base() + "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1022",
+                                      "--db", db.path()});
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(summaryValue(again, "stored"), QStringLiteral("1"));
+        expected << QStringList{"23楼", demoUsers.at(23 % 6),
+                                QStringLiteral("第23楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").left(26),
+                                demoTime(23)}
+                        .join(u'|');
+        QCOMPARE(exportedRows(db, forum.base() + "thread-1-1-1.html"), expected);
+        QCOMPARE(db.rows(), expected);
+        const Outcome rank = runCli({"rank", "--without-opening-post", "--db", db.path()});
+        QCOMPARE(rank.exitCode, 0);
+        QStringList ranking;
+        for (const QString &line : rank.out.split(u'\n', Qt::SkipEmptyParts))
+            ranking << line.simplified();
+        // Floor 4 deleted on the forum stays in the contest, as the table keeps it.
+        QCOMPARE(ranking, (QStringList{"名次 用户名 回复数 首次楼层 最后楼层 首次回复 最后回复",
+                                       "1 李四 4 1 19 2008-05-06 08:01:00 2008-05-06 08:19:00",
+                                       "1 王五 4 2 20 2008-05-06 08:02:00 2008-05-06 08:20:00",
+                                       "1 赵六 4 3 21 2008-05-06 08:03:00 2008-05-06 08:21:00",
+                                       "1 小明 4 4 22 2008-05-06 08:04:00 2008-05-06 08:22:00",
+                                       "1 alice 4 5 23 2008-05-06 08:05:00 2008-05-06 08:23:00",
+                                       "6 张三 3 6 18 2008-05-06 08:06:00 2008-05-06 08:18:00",
+                                       "全部 24 条回复：共 23 条回复，6 位用户参与"}));
+    }
+
+    void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("forumArguments");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rowsKept");
+        QTest::newRow("unknown engine") << QStringList{} << "thread-1-1-1.html" << QStringList{"--engine", "nope"} << 2
+                                        << "没有叫 nope 的论坛引擎（有：archive、discuz-x" << 0;
+        QTest::newRow("not the engine's address") << QStringList{} << "read/1.html" << QStringList{"--engine", "discuz-x"}
+                                                  << 2 << "不是 Discuz! X 的帖子地址" << 0;
+        QTest::newRow("thread gone") << QStringList{} << "thread-2-1-1.html" << QStringList{} << 5
+                                     << "帖子不在了：抱歉，指定的主题不存在或已被删除或正在被审核" << 0;
+        QTest::newRow("login on page 2") << QStringList{"--block-after", "1"} << "thread-1-1-1.html" << QStringList{} << 3
+                                         << "Discuz! X 要求登录才能看第 2 页：您需要先登录才能继续本操作" << 10;
+        QTest::newRow("captcha on page 2") << QStringList{"--block-after", "1", "--block-kind", "captcha"}
+                                           << "thread-1-1-1.html" << QStringList{} << 5
+                                           << "Discuz! X 在第 2 页要求输入验证码：请输入验证码后继续浏览" << 10;
+    }
+    void aDiscuzPageThatIsNotTheThreadsSaysWhy()
+    {
+        QFETCH(QStringList, forumArguments);
+        QFETCH(QString, address);
+        QFETCH(QStringList, more);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(int, rowsKept);
+        TempDatabase db;
+        DemoForumProcess forum(QStringList{"--engine", "discuz", "--total-replies", "23", "--replies", "10"} + forumArguments);
+        const Outcome outcome = runCli(QStringList{"walk", forum.base() + address, "--db", db.path()} + more);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
+        QCOMPARE(db.rows().size(), rowsKept);
+    }
+
     void everyMinuteUpToTheDeadline()
     {
         TempDatabase db;
