@@ -88,6 +88,8 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
         messagePage(engine, firstText(document, engine.message, {}), pageNo);
 
     for (const HtmlDocument::Node &node : replyNodes) {
+        if (!firstText(document, engine.shownAgain, node).isEmpty())
+            continue;
         EngineReply reply;
         reply.author = firstText(document, engine.author, node);
         reply.time = readTime(firstText(document, engine.time, node), engine.timeFormats);
@@ -97,7 +99,10 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
                                .arg(reply.author.isEmpty() ? QStringLiteral("作者") : QStringLiteral("时间")),
                            ErrorKind::PageContent);
         const QString floor = firstText(document, engine.floor, node);
-        reply.floor = engine.floorNames.contains(floor) ? engine.floorNames.value(floor) : firstNumber(floor);
+        if (engine.floorNames.contains(floor))
+            reply.floor = engine.floorNames.value(floor);
+        else if (const int number = firstNumber(floor); number > 0)
+            reply.floor = number - engine.floorNumbersFrom + 1;
         reply.postId = firstText(document, engine.postId, node);
         const std::vector<HtmlDocument::Node> words = firstNodes(document, engine.text, node);
         if (!words.empty()) {

@@ -185,6 +185,13 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                           engine.floorNames.insert(QString::fromStdString(std::string(key.str())), int(number->get()));
                       }
                   }},
+                 {QStringLiteral("floor_numbers_from"), [&](const toml::node &from) {
+                      const auto *number = from.as_integer();
+                      if (!number || number->get() < 0 || number->get() > 1)
+                          reader.fail(from, QStringLiteral("page.floor_numbers_from is 0 or 1"));
+                      engine.floorNumbersFrom = int(number->get());
+                  }},
+                 {QStringLiteral("shown_again"), field(engine.shownAgain, QStringLiteral("page.shown_again"))},
                  {QStringLiteral("page_total"), field(engine.pageTotal, QStringLiteral("page.page_total"))},
                  {QStringLiteral("page_total_when_missing"), [&](const toml::node &missing) {
                       const auto *number = missing.as_integer();

@@ -48,6 +48,8 @@ struct ForumEngine
     Field textLeftOut; // nodes under a reply's text that are not its words (quotes, edit notes)
     QStringList timeFormats; // QDateTime formats; text before the time (发表于) is passed over
     QHash<QString, int> floorNames; // floors the forum names instead of numbering (沙发 = 2)
+    int floorNumbersFrom = 1;       // the number the forum would write on the thread's first post
+    Field shownAgain;               // finds something in a reply shown again away from its floor (a sticky copy)
     Field pageTotal;                // the page total: the first number in its text
     int pageTotalWhenMissing = 1;   // a thread of one page has no pager
 

@@ -1,11 +1,12 @@
-// Forum engines as data: which addresses name a thread, what a Discuz! X page says, how an engine's file is read.
-// The pages are the demo forum's, written after Discuz! X's own templates.
+// Forum engines as data: which addresses name a thread, what a Discuz! X or PHPWind page says, how an engine's file
+// is read. The pages are the demo forum's, written after the engines' own templates.
 #include "common/AppError.h"
 #include "common/Gbk.h"
 #include "common/GbkCodec.h"
 #include "forum/ForumEngine.h"
 #include "forum/PageText.h"
 #include "demo-forum/DiscuzMarkup.h"
+#include "demo-forum/PhpwindMarkup.h"
 #include "forum/HttpClient.h"
 #include "support/DemoForumProcess.h"
 
@@ -39,6 +40,14 @@ const ForumEngine &discuz()
     const ForumEngine *engine = builtInEngine("discuz-x");
     if (!engine)
         qFatal("the Discuz! X engine is not built in");
+    return *engine;
+}
+
+const ForumEngine &phpwind()
+{
+    const ForumEngine *engine = builtInEngine("phpwind");
+    if (!engine)
+        qFatal("the PHPWind engine is not built in");
     return *engine;
 }
 
@@ -98,7 +107,19 @@ private slots:
                                             << "https://example.com/bbs/forum.php?mod=viewthread&tid=9&page=1";
         QTest::newRow("a port, a user name dropped") << "http://me@127.0.0.1:8080/forum.php?mod=viewthread&tid=5" << 5LL << 1
                                                      << "http://127.0.0.1:8080/forum.php?mod=viewthread&tid=5&page=1";
+        const QString phpwindThread = "http://bbs.example.com/read.php?tid=77&page=1";
+        QTest::newRow("PHPWind read.php") << "http://bbs.example.com/read.php?tid=77" << 77LL << 1 << phpwindThread;
+        QTest::newRow("PHPWind read.php, a page, its list's page, a fragment")
+            << "http://bbs.example.com/read.php?tid=77&fpage=2&page=3#tpc" << 77LL << 3 << phpwindThread;
+        QTest::newRow("PHPWind rewritten") << "http://bbs.example.com/read-htm-tid-77.html" << 77LL << 1 << phpwindThread;
+        QTest::newRow("PHPWind rewritten, a page") << "http://bbs.example.com/read-htm-tid-77-page-2.html" << 77LL << 2
+                                                   << phpwindThread;
+        QTest::newRow("PHPWind rewritten, a page and its list's page")
+            << "http://bbs.example.com/read-htm-tid-77-page-2-fpage-3.html" << 77LL << 2 << phpwindThread;
+        QTest::newRow("PHPWind rewritten, its list's page") << "http://bbs.example.com/read-htm-tid-77-fpage-3.html" << 77LL << 1
+                                                            << phpwindThread;
         QTest::newRow("a forum's list") << "http://bbs.example.com/forum.php?mod=forumdisplay&fid=2" << 0LL << 0 << "";
+        QTest::newRow("PHPWind's forum list") << "http://bbs.example.com/thread.php?fid=2" << 0LL << 0 << "";
         QTest::newRow("a thread id that is no number") << "http://bbs.example.com/forum.php?mod=viewthread&tid=12a" << 0LL << 0 << "";
         QTest::newRow("an archive page") << "http://bbs.example.com/read/1.html" << 0LL << 0 << "";
         QTest::newRow("not the web") << "ftp://bbs.example.com/thread-1-1-1.html" << 0LL << 0 << "";
@@ -113,7 +134,7 @@ private slots:
         QCOMPARE(thread.has_value(), tid != 0);
         if (!thread)
             return;
-        QCOMPARE(thread->engine->id, QStringLiteral("discuz-x"));
+        QCOMPARE(thread->engine->id, canonical.contains("read.php") ? QStringLiteral("phpwind") : QStringLiteral("discuz-x"));
         QCOMPARE(thread->tid, tid);
         QCOMPARE(thread->page, page);
         QCOMPARE(pageAddress(*thread, 1), canonical);
@@ -176,6 +197,7 @@ private slots:
         QTest::newRow("Discuz! X3.4") << "Discuz! X3.4" << "discuz-x";
         QTest::newRow("Discuz! X2.5, another case") << "discuz! x2.5" << "discuz-x";
         QTest::newRow("Discuz! 7.2 is another engine") << "Discuz! 7.2" << "";
+        QTest::newRow("phpwind 8.7") << "phpwind 8.7" << "phpwind";
         QTest::newRow("none") << "" << "";
     }
     void thePagesGeneratorNamesTheEngine()
@@ -186,26 +208,91 @@ private slots:
         QCOMPARE(named ? named->id : QString(), engine);
     }
 
-    // The demo forum's Discuz! X thread, walked page by page through the engine in each charset: after an edit
-    // and a deletion, the whole table as the forum holds it.
-    void theDemoForumsDiscuzThreadReadsWhole_data()
+    // A PHPWind read page: floors from the forum's place numbers (楼主 is place 0, "5楼" the sixth post), a quote and
+    // the edit note left out of the words, a reply pinned to the top read only at its own floor.
+    void aPhpwindPageInItsCharset_data()
     {
         QTest::addColumn<QString>("charset");
         QTest::newRow("GBK") << "gbk";
         QTest::newRow("UTF-8") << "utf-8";
-        QTest::newRow("Big5") << "big5";
     }
-    void theDemoForumsDiscuzThreadReadsWhole()
+    void aPhpwindPageInItsCharset()
     {
         QFETCH(QString, charset);
-        DemoForumProcess forum({"--engine", "discuz", "--charset", charset, "--total-replies", "23", "--replies", "10"});
+        using PhpwindMarkup::Post;
+        const std::vector<Post> posts{
+            {"1003", "2楼", "王五", "2012-03-04 13:00", "13:00", "置顶的回复", true},
+            {"tpc", "楼主", "张三", "2012-03-04 12:34", "2012-03-04 12:34", "比赛开始了，<b>欢迎</b>回帖&nbsp;&amp;参加！<br />第二行", false},
+            {"1002", "沙发", "李四", "2012-03-04 12:40", "12:40",
+             PhpwindMarkup::quote("张三:比赛开始了") + "支持  一下" + PhpwindMarkup::editNote("1002", "李四", "2012-03-04 12:50"), false},
+            {"1006", "5楼", "alice", "2012-03-06 23:59", "2012-03-06 23:59", "hello <a href=\"x\">world</a>", false},
+        };
+        const QString markup = PhpwindMarkup::readPage(77, 2, 5, posts, charset);
+        const QByteArray body = charset == "gbk" ? Gbk::encode(markup) : markup.toUtf8();
+        const EnginePage page = readEnginePage(phpwind(), body, {}, 2);
+        QCOMPARE(charsetName(page.charset).toLower(), charset);
+        QCOMPARE(page.generator, QStringLiteral("phpwind 8.7"));
+        QCOMPARE(page.pageTotal, 5);
+        QCOMPARE(rowsOf(page), (std::vector<Row>{
+                                   {"张三", "比赛开始了，欢迎回帖 &参加！ 第二行", "2012-03-04 12:34:00", 1, "tpc", false},
+                                   {"李四", "支持 一下", "2012-03-04 12:40:00", 2, "1002", true},
+                                   {"alice", "hello world", "2012-03-06 23:59:00", 6, "1006", false},
+                               }));
+    }
+
+    void aPhpwindMessagePageSaysWhy_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("showLogin");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("sign in first") << "您还没有登录或注册，暂时不能使用此功能！" << true << int(ErrorKind::Login)
+                                       << "PHPWind 要求登录才能看第 2 页：1、您还没有登录或注册，暂时不能使用此功能！";
+        QTest::newRow("thread gone") << "帖子ID非法" << false << int(ErrorKind::NotArchivePage) << "帖子不在了：帖子ID非法";
+        QTest::newRow("captcha") << "验证码不正确或已过期" << false << int(ErrorKind::NotArchivePage)
+                                 << "PHPWind 在第 2 页要求输入验证码：验证码不正确或已过期";
+    }
+    void aPhpwindMessagePageSaysWhy()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, showLogin);
+        QFETCH(int, kind);
+        QFETCH(QString, said);
+        QString shown;
+        const QByteArray body = Gbk::encode(PhpwindMarkup::messagePage(message, showLogin, "gbk"));
+        QCOMPARE(int(kindOf([&] { readEnginePage(phpwind(), body, {}, 2); }, &shown)), kind);
+        QCOMPARE(shown, said);
+    }
+
+    // The demo forum's thread walked page by page through the engine in each charset: after an edit, a deletion and
+    // (PHPWind) a reply pinned to the top, the whole table as the forum holds it.
+    void theDemoForumsThreadReadsWhole_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("Discuz! X, GBK") << "discuz" << "gbk" << "thread-1-2-1.html";
+        QTest::newRow("Discuz! X, UTF-8") << "discuz" << "utf-8" << "thread-1-2-1.html";
+        QTest::newRow("Discuz! X, Big5") << "discuz" << "big5" << "thread-1-2-1.html";
+        QTest::newRow("PHPWind, GBK") << "phpwind" << "gbk" << "read-htm-tid-1-page-2.html";
+        QTest::newRow("PHPWind, UTF-8") << "phpwind" << "utf-8" << "read-htm-tid-1-page-2.html";
+    }
+    void theDemoForumsThreadReadsWhole()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, charset);
+        QFETCH(QString, address);
+        DemoForumProcess forum({"--engine", engine, "--charset", charset, "--total-replies", "23", "--replies", "10"});
         QVERIFY(forum.running());
         const bool traditional = charset == "big5";
+        const bool phpwind = engine == "phpwind";
         const QString edited = traditional ? "改過了" : "改过了";
         forum.control("edit?floor=3&text=" + QUrl::toPercentEncoding(edited));
         forum.control("delete?floor=5");
-        const auto thread = threadAddressOf(builtInEngines(), QUrl(forum.base() + "thread-1-2-1.html"));
+        forum.control("pin?floor=15");
+        const auto thread = threadAddressOf(builtInEngines(), QUrl(forum.base() + address));
         QVERIFY(thread);
+        QCOMPARE(thread->engine->id, phpwind ? QStringLiteral("phpwind") : QStringLiteral("discuz-x"));
         HttpClient http;
         std::vector<Row> rows;
         int total = 1;
@@ -226,14 +313,17 @@ private slots:
             const QString text = floor == 3 ? edited
                 : (traditional ? QString("第%1樓的回覆：今天天氣很好，我們一起去公園散步吧，順便聊聊這個帖子。")
                                : QString("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。")).arg(floor);
+            const QString postId = phpwind && floor == 0 ? QString("tpc") : QString::number(1000 + floor);
             expected.emplace_back(names.at(floor % 6), text,
                                   QString("2008-05-06 %1:%2:00").arg(8 + floor / 60, 2, 10, QChar('0')).arg(floor % 60, 2, 10, QChar('0')),
-                                  floor + 1, QString::number(1000 + floor), floor == 3);
+                                  floor + 1, postId, floor == 3);
         }
         QCOMPARE(rows, expected);
-        // A findpost link is sent on to the page holding the post.
-        const QByteArray found = http.get((forum.base() + "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1015").toUtf8());
-        QCOMPARE(readEnginePage(*thread->engine, found, {}, 2).replies.front().postId, QStringLiteral("1011"));
+        if (!phpwind) {
+            // A findpost link is sent on to the page holding the post.
+            const QByteArray found = http.get((forum.base() + "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1015").toUtf8());
+            QCOMPARE(readEnginePage(*thread->engine, found, {}, 2).replies.front().postId, QStringLiteral("1011"));
+        }
     }
 
     void aThreadOfOnePageHasNoPager()

@@ -130,7 +130,7 @@ QString excerpt(const QString &words)
     return kept;
 }
 
-// The row of the Discuz! X demo thread's made-up reply number floor (its label the forum's own floor).
+// The row of the Discuz! X or PHPWind demo thread's made-up reply number floor (its label the forum's own floor).
 QString discuzRow(int floor, bool traditional, const QString &text = {})
 {
     static const QStringList simplified{"张三", "李四", "王五", "赵六", "小明", "alice"};
@@ -465,30 +465,42 @@ private slots:
         checkTable(madeRange(0, 25));
     }
 
-    // A Discuz! X thread pasted as a browser shows it, in another spelling each time: growth, edits, a deletion,
-    // a page fewer. Labels are the forum's own floors; every reply is stored once.
-    void aDiscuzThreadsLife_data()
+    // A Discuz! X or PHPWind thread pasted as a browser shows it, in another spelling each time: growth, edits, a
+    // deletion, a page fewer, a reply pinned to the top of page 1. Labels are the forum's own floors; every reply
+    // is stored once.
+    void aForumEngineThreadsLife_data()
     {
+        QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("charset");
         QTest::addColumn<bool>("newRun");
-        for (const char *charset : {"gbk", "utf-8", "big5"}) {
-            QTest::addRow("%s, one run", charset) << charset << false;
-            QTest::addRow("%s, a new run before every walk", charset) << charset << true;
+        for (const auto &[engine, charset] : {std::pair{"discuz", "gbk"}, std::pair{"discuz", "utf-8"}, std::pair{"discuz", "big5"},
+                                              std::pair{"phpwind", "gbk"}, std::pair{"phpwind", "utf-8"}}) {
+            QTest::addRow("%s %s, one run", engine, charset) << engine << charset << false;
+            QTest::addRow("%s %s, a new run before every walk", engine, charset) << engine << charset << true;
         }
     }
-    void aDiscuzThreadsLife()
+    void aForumEngineThreadsLife()
     {
+        QFETCH(QString, engine);
         QFETCH(QString, charset);
         QFETCH(bool, newRun);
         const bool traditional = charset == "big5";
-        QVERIFY(start({"--engine", "discuz", "--charset", charset, "--total-replies", "25", "--replies", "10"}, newRun));
+        QVERIFY(start({"--engine", engine, "--charset", charset, "--total-replies", "25", "--replies", "10"}, newRun));
         const QString base = m_forum->base();
-        walk(base + "thread-1-2-1.html#pid1012");
+        const bool discuz = engine == "discuz";
+        // Five spellings of the thread, as a browser shows them.
+        const QStringList spellings = discuz
+            ? QStringList{"thread-1-2-1.html#pid1012", "forum.php?mod=viewthread&tid=1&extra=page%3D1&page=3",
+                          "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1020", "thread-1-1-1.html", "thread-1-3-1.html"}
+            : QStringList{"read-htm-tid-1-page-2.html#tpc", "read.php?tid=1&fpage=2&page=3", "read-htm-tid-1.html",
+                          "read.php?tid=1", "read-htm-tid-1-page-3-fpage-1.html"};
+        control("pin?floor=15");
+        walk(base + spellings[0]);
         QStringList expected = discuzRows(0, 24, traditional);
         checkTable(expected);
-        QCOMPARE(m_run->walk.thread(), base + "forum.php?mod=viewthread&tid=1&page=1");
-        QVERIFY2(m_run->host.lines.contains(QStringLiteral("论坛：Discuz! X3.4，共 3 页，楼主是:")
-                                            + (traditional ? "張三" : "张三")),
+        QCOMPARE(m_run->walk.thread(), base + (discuz ? "forum.php?mod=viewthread&tid=1&page=1" : "read.php?tid=1&page=1"));
+        const QString forum = discuz ? "Discuz! X3.4" : "phpwind 8.7";
+        QVERIFY2(m_run->host.lines.contains(QStringLiteral("论坛：%1，共 3 页，楼主是:%2").arg(forum, traditional ? "張三" : "张三")),
                  qPrintable(m_run->host.lines.join(u'\n')));
 
         // Edits on page 1 and on the page the walk goes on at, then growth: the first texts stay; the walk reads
@@ -497,7 +509,7 @@ private slots:
         control("edit?floor=3&text=" + QUrl::toPercentEncoding(edited));
         control("edit?floor=22&text=" + QUrl::toPercentEncoding(edited));
         grow(2);
-        walk(base + "forum.php?mod=viewthread&tid=1&extra=page%3D1&page=3");
+        walk(base + spellings[1]);
         expected << discuzRows(25, 26, traditional);
         checkTable(expected);
         QCOMPARE(edits(), QStringList{discuzRow(22, traditional).section(u'|', 0, 2) + u'|' + edited});
@@ -505,18 +517,18 @@ private slots:
         // A reply deleted on page 1 moves every later one up a place; the forum's floors stay.
         control("delete?floor=5");
         grow(1);
-        walk(base + "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1020");
+        walk(base + spellings[2]);
         expected << discuzRow(27, traditional);
         checkTable(expected);
 
         // A page fewer: the walk goes on at the last page there is, and on to the replies after.
         for (int i = 0; i < 8; ++i)
             control("delete?floor=19");
-        walk(base + "thread-1-1-1.html");
+        walk(base + spellings[3]);
         checkTable(expected);
         QVERIFY(m_run->host.lines.contains("帖子现在只有2页，从第2页接着统计"));
         grow(2);
-        walk(base + "thread-1-3-1.html");
+        walk(base + spellings[4]);
         expected << discuzRows(28, 29, traditional);
         checkTable(expected);
         QCOMPARE(m_run->errors, QStringList());

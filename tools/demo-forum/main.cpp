@@ -1,10 +1,12 @@
 // A small forum on 127.0.0.1 for trying Vantorel end to end: a front page, a login at "login.php?" that sets
 // a session cookie, and threads as GBK archive pages at /read/<thread>_<page>.html, or (--engine discuz) thread 1
-// as Discuz! X pages at /forum.php?mod=viewthread&tid=1&page=<page> and /thread-1-<page>-1.html in GBK, UTF-8 or
-// Big5.
+// as Discuz! X pages at /forum.php?mod=viewthread&tid=1&page=<page> and /thread-1-<page>-1.html, or (--engine
+// phpwind) as PHPWind 8.7 pages at /read.php?tid=1&page=<page> and /read-htm-tid-1-page-<page>.html, in GBK, UTF-8
+// or Big5.
 #include "common/Gbk.h"
 #include "common/GbkCodec.h"
 #include "demo-forum/DiscuzMarkup.h"
+#include "demo-forum/PhpwindMarkup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,8 +37,8 @@ struct Settings
     QString blockKind = QStringLiteral("login");
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
-    QString engine = QStringLiteral("archive"); // or discuz
-    QString charset = QStringLiteral("gbk");    // a Discuz! X forum's: gbk, utf-8 or big5
+    QString engine = QStringLiteral("archive"); // or discuz, phpwind
+    QString charset = QStringLiteral("gbk");    // a Discuz! X or PHPWind forum's: gbk, utf-8 or big5
 };
 
 const QStringList userNames{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
@@ -245,6 +247,8 @@ private:
                                             .arg(member));
         } else if (m_settings.engine == QLatin1String("discuz") && (path == "/forum.php" || path.startsWith("/thread-"))) {
             response = discuzResponse(path, queryOf(target));
+        } else if (m_settings.engine == QLatin1String("phpwind") && (path == "/read.php" || path.startsWith("/read-htm-tid-"))) {
+            response = phpwindResponse(path, queryOf(target));
         } else if (path.startsWith("/read/") && path.endsWith(".html")) {
             ++m_pageRequests;
             const QList<QByteArray> parts = path.mid(6, path.size() - 11).split('_');
@@ -361,6 +365,57 @@ private:
         return response;
     }
 
+    // Thread 1 as a PHPWind 8.7 forum serves it: its read pages in both address forms (a reply pinned to the
+    // top shown again on page 1), message pages for a thread gone and a block.
+    Response phpwindResponse(const QByteArray &path, const QHash<QByteArray, QString> &query)
+    {
+        Response response;
+        response.charset = m_settings.charset.toLatin1();
+        const int perPage = qMax(1, m_settings.repliesPerPage);
+        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        int tid = 0, page = 1;
+        if (path == "/read.php") {
+            tid = query.value("tid").toInt();
+            page = qMax(1, query.value("page", QStringLiteral("1")).toInt());
+        } else {
+            const QList<QByteArray> parts = path.mid(1).chopped(5).split('-'); // read-htm-tid-<tid>-page-<page>.html
+            tid = parts.value(3).toInt();
+            page = parts.value(4) == "page" ? qMax(1, parts.value(5).toInt()) : 1;
+        }
+        ++m_pageRequests;
+        const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
+        if (tid != 1 || m_threadGone) {
+            response.body = discuzBytes(PhpwindMarkup::messagePage(QStringLiteral("帖子ID非法"), false, m_settings.charset));
+        } else if (blocked) {
+            response.body = discuzBytes(
+                m_settings.blockKind == QLatin1String("captcha")
+                    ? PhpwindMarkup::messagePage(QStringLiteral("验证码不正确或已过期"), false, m_settings.charset)
+                    : PhpwindMarkup::messagePage(QStringLiteral("您还没有登录或注册，暂时不能使用此功能！"), true, m_settings.charset));
+        } else {
+            page = qMin(page, pages);
+            std::vector<PhpwindMarkup::Post> posts;
+            const auto post = [this](const Reply &reply, bool pinned) {
+                const int lou = reply.number - 1;
+                const QString pid = lou == 0 ? QStringLiteral("tpc") : QString::number(reply.pid);
+                const QString message = reply.text.toHtmlEscaped()
+                    + (reply.edited ? PhpwindMarkup::editNote(pid, reply.user, reply.time) : QString());
+                return PhpwindMarkup::Post{pid, PhpwindMarkup::floorLink(lou), reply.user.toHtmlEscaped(), reply.time,
+                                           reply.time, message, pinned};
+            };
+            if (page == 1 && m_pinnedPid > 0) {
+                for (const Reply &reply : std::as_const(m_replies)) {
+                    if (reply.pid == m_pinnedPid)
+                        posts.push_back(post(reply, true));
+                }
+            }
+            for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r)
+                posts.push_back(post(m_replies.at(r), false));
+            response.body = discuzBytes(PhpwindMarkup::readPage(1, page, pages, posts, m_settings.charset));
+            ++m_servedPages;
+        }
+        return response;
+    }
+
     static QHash<QByteArray, QString> queryOf(const QByteArray &target)
     {
         QHash<QByteArray, QString> query;
@@ -396,6 +451,9 @@ private:
             m_replies[floor].edited = true;
             if (query.contains("user"))
                 m_replies[floor].user = query.value("user");
+        } else if (what == "pin" && floorExists) {
+            // A moderator pins the reply to the top of the thread's first page (PHPWind's 置顶).
+            m_pinnedPid = m_replies.at(floor).pid;
         } else if (what == "delete" && floorExists) {
             m_replies.removeAt(floor);
         } else if (what == "past-end") {
@@ -451,6 +509,7 @@ private:
     int m_claimsLeft = -1; // pages still served with the claim; -1: for ever
     bool m_blockedNow = false;
     bool m_threadGone = false;
+    int m_pinnedPid = 0; // a reply shown again at the top of page 1
     int m_servedPages = 0;
     int m_pageRequests = 0;
 };
@@ -492,9 +551,9 @@ int main(int argc, char **argv)
     const QCommandLineOption blockKind(QStringLiteral("block-kind"), QStringLiteral("login or captcha."),
                                        QStringLiteral("kind"), QStringLiteral("login"));
     const QCommandLineOption engine(QStringLiteral("engine"),
-                                    QStringLiteral("archive (the archive pages) or discuz (Discuz! X thread pages)."),
+                                    QStringLiteral("archive (the archive pages), discuz (Discuz! X thread pages) or phpwind (PHPWind 8.7 read pages)."),
                                     QStringLiteral("engine"), QStringLiteral("archive"));
-    const QCommandLineOption charset(QStringLiteral("charset"), QStringLiteral("A Discuz! X forum's: gbk, utf-8 or big5."),
+    const QCommandLineOption charset(QStringLiteral("charset"), QStringLiteral("A Discuz! X or PHPWind forum's: gbk, utf-8 or big5."),
                                      QStringLiteral("charset"), QStringLiteral("gbk"));
     parser.addOptions({port, pages, replies, delay, failPage, failCount, failStatus, retryAfter, totalReplies,
                        blockAfter, blockKind, engine, charset});
@@ -511,9 +570,9 @@ int main(int argc, char **argv)
     settings.blockKind = parser.value(blockKind);
     settings.engine = parser.value(engine);
     settings.charset = parser.value(charset);
-    if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz")}.contains(settings.engine)
+    if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz"), QStringLiteral("phpwind")}.contains(settings.engine)
         || !QStringList{QStringLiteral("gbk"), QStringLiteral("utf-8"), QStringLiteral("big5")}.contains(settings.charset)) {
-        QTextStream(stderr) << "demo-forum: --engine is archive or discuz, --charset gbk, utf-8 or big5\n";
+        QTextStream(stderr) << "demo-forum: --engine is archive, discuz or phpwind, --charset gbk, utf-8 or big5\n";
         return 2;
     }
     const int total = parser.value(totalReplies).toInt();
@@ -529,7 +588,9 @@ int main(int argc, char **argv)
         << "  网址 (forum address): http://127.0.0.1:" << forum.port() << "/\n"
         << "  用户 / 密码: demo / demo\n"
         << "  统计的网址 (thread address): http://127.0.0.1:" << forum.port()
-        << (settings.engine == QLatin1String("discuz") ? "/forum.php?mod=viewthread&tid=1\n" : "/read/1.html\n");
+        << (settings.engine == QLatin1String("discuz")    ? "/forum.php?mod=viewthread&tid=1\n"
+            : settings.engine == QLatin1String("phpwind") ? "/read.php?tid=1\n"
+                                                          : "/read/1.html\n");
     out.flush();
     return app.exec();
 }
