@@ -328,7 +328,7 @@ void TForm1::BitBtn4Click()
     // The address can be corrected after a read that failed or found no archive page.
     auto addressOpen = qScopeGuard([this] { Edit5->setEnabled(true); });
     WalkOpening::Faces faces;
-    faces.fetch = [this](const QByteArray &address) { return m_forum.get(address); };
+    faces.fetch = [this](const QByteArray &address) { return m_forum.getPage(address); };
     faces.log = [this](const QString &line) { log(line); };
     faces.beforeQuestion = [this] { BackgroundWait::pause(m_pageCountPauseMs); };
     faces.ask = [this](const SavedWalk &saved) {
@@ -403,7 +403,7 @@ int TForm1::updateThread()
     if (Gbk::isBlank(Edit5->text()))
         throw AppError(QStringLiteral("“统计的网址”是空的"), ErrorKind::Usage);
     WalkOpening::Faces faces;
-    faces.fetch = [this](const QByteArray &address) { return m_forum.get(address); };
+    faces.fetch = [this](const QByteArray &address) { return m_forum.getPage(address); };
     faces.log = [this](const QString &line) { log(line); };
     faces.ask = [](const SavedWalk &) { return WalkOpening::Answer::Continue; };
     WalkOpening::openOrFail(*m_walk, m_walkStore, typedThreadAddress(Edit5->text()), faces);

@@ -276,7 +276,7 @@ private:
     bool openAndRun(bool startAgain)
     {
         WalkOpening::Faces faces;
-        faces.fetch = [this](const QByteArray &address) { return m_forumAccess.get(address); };
+        faces.fetch = [this](const QByteArray &address) { return m_forumAccess.getPage(address); };
         faces.log = [this](const QString &line) { m_host.log(line); };
         faces.engine = m_options.engineName;
         faces.ask = [this, startAgain](const SavedWalk &saved) {

@@ -2,6 +2,7 @@
 #include "common/Gbk.h"
 #include "forum/ForumEngine.h"
 #include "forum/HtmlDocument.h"
+#include "forum/RelativeTime.h"
 
 #include <QRegularExpression>
 
@@ -36,9 +37,12 @@ int firstNumber(const QString &text)
     return matched.hasMatch() ? matched.captured().toInt() : 0;
 }
 
-// A time as the page writes it: text before it (发表于) passed over, then the first format that reads it.
-QDateTime readTime(const QString &text, const QStringList &formats)
+// A time as the page writes it: a time relative to the answer, or text before it (发表于) passed over, then the
+// first format that reads it.
+QDateTime readTime(const QString &text, const QStringList &formats, const QDateTime &answered)
 {
+    if (const std::optional<QDateTime> relative = relativeTime(text, answered))
+        return *relative;
     const qsizetype start = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }) - text.cbegin();
     const QString time = text.mid(start).trimmed();
     for (const QString &format : formats) {
@@ -71,8 +75,12 @@ QDateTime readTime(const QString &text, const QStringList &formats)
 
 } // namespace
 
-EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo)
+EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
+                          const QDateTime &answeredAt)
 {
+    // The forum's wall clock when it answered: times are kept as the forum shows them (no time zone, as UTC).
+    const QDateTime answered = (answeredAt.isValid() ? answeredAt.toUTC() : QDateTime::currentDateTimeUtc())
+                                   .addSecs(engine.utcOffsetSeconds);
     EnginePage page;
     page.charset = pageCharset(contentType, body, engine.charset);
     const std::optional<QString> text = pageText(body, page.charset);
@@ -92,7 +100,7 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
             continue;
         EngineReply reply;
         reply.author = firstText(document, engine.author, node);
-        reply.time = readTime(firstText(document, engine.time, node), engine.timeFormats);
+        reply.time = readTime(firstText(document, engine.time, node), engine.timeFormats, answered);
         if (reply.author.isEmpty() || !reply.time.isValid())
             throw AppError(QStringLiteral("论坛配置 %1 在第 %2 页第 %3 条回复上没有找到%4")
                                .arg(engine.id).arg(pageNo).arg(page.replies.size() + 1)

@@ -125,6 +125,15 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
              engine.charset = *charset;
          }},
         {QStringLiteral("generators"), list(engine.generators, QStringLiteral("generators"))},
+        {QStringLiteral("utc_offset"), [&](const toml::node &node) {
+             static const QRegularExpression offset(QStringLiteral("^([+-])(\\d{2}):(\\d{2})$"));
+             const QString text = reader.text(node, QStringLiteral("utc_offset"));
+             const QRegularExpressionMatch matched = offset.match(text);
+             if (!matched.hasMatch() || matched.captured(2).toInt() > 14 || matched.captured(3).toInt() > 59)
+                 reader.fail(node, QStringLiteral("utc_offset %1 is not written +HH:MM").arg(text));
+             engine.utcOffsetSeconds = (matched.captured(1) == QLatin1String("-") ? -1 : 1)
+                 * (matched.captured(2).toInt() * 3600 + matched.captured(3).toInt() * 60);
+         }},
         {QStringLiteral("address"), [&](const toml::node &node) {
              reader.keys(reader.table(node, QStringLiteral("address")), QStringLiteral("address."), {
                  {QStringLiteral("page"), [&](const toml::node &page) {

@@ -47,6 +47,7 @@ struct ForumEngine
     Field author, time, floor, postId, text, edited;
     Field textLeftOut; // nodes under a reply's text that are not its words (quotes, edit notes)
     QStringList timeFormats; // QDateTime formats; text before the time (发表于) is passed over
+    int utcOffsetSeconds = 8 * 3600; // the forum's wall clock against UTC (a relative time counts from the Date header)
     QHash<QString, int> floorNames; // floors the forum names instead of numbering (沙发 = 2)
     int floorNumbersFrom = 1;       // the number the forum would write on the thread's first post
     Field shownAgain;               // finds something in a reply shown again away from its floor (a sticky copy)
@@ -122,8 +123,10 @@ struct EnginePage
 // A page of the thread read by the engine. A message page in place of the thread's is a failure of its kind
 // (AppError: Login where the forum asks to sign in, NotArchivePage for a thread gone, a refusal or a captcha);
 // a page that does not decode in its charset, or where the engine finds no replies or a reply without author or
-// time, is PageContent.
-EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo);
+// time, is PageContent. A time the page writes relative to now ("3 小时前") without the whole time beside it counts
+// from answeredAt (the response's Date header, UTC; the clock where it is invalid) in the forum's time zone.
+EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
+                          const QDateTime &answeredAt = {});
 
 // A reply's words as the table's 回复内容 keeps them: GBK, at most 50 bytes, a character cut in two dropped (a
 // character GBK has no form for reads as '?').

@@ -95,6 +95,13 @@ bool sameOrigin(const QByteArray &a, const QByteArray &b)
         == urlPart(second.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
+// An HTTP date ("Sun, 04 Mar 2012 04:34:56 GMT" and the older forms) as libcurl reads it; invalid where it does not read.
+QDateTime httpDate(const QByteArray &value)
+{
+    const time_t seconds = value.isEmpty() ? time_t(-1) : curl_getdate(value.constData(), nullptr);
+    return seconds == time_t(-1) ? QDateTime() : QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+}
+
 // Retry-After as seconds from now: a number of seconds or an HTTP date; -1 when absent or unreadable.
 int retryAfterSeconds(const QByteArray &value)
 {
@@ -104,7 +111,7 @@ int retryAfterSeconds(const QByteArray &value)
     const int seconds = value.toInt(&isNumber);
     if (isNumber)
         return seconds >= 0 ? seconds : -1;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    const QDateTime when = httpDate(value);
     if (!when.isValid())
         return -1;
     return int(qMax<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when)));
@@ -137,6 +144,8 @@ struct HttpClient::Response
     long status = 0;
     QByteArray location;
     QByteArray retryAfter;
+    QByteArray contentType;
+    QByteArray date;
     QByteArray body;
 };
 
@@ -184,6 +193,12 @@ size_t collectHeader(char *data, size_t size, size_t count, void *target) noexce
             response->statusLine = line;
             response->location.clear();
             response->retryAfter.clear();
+            response->contentType.clear();
+            response->date.clear();
+        } else if (line.size() > 13 && qstrnicmp(line.constData(), "Content-Type:", 13) == 0) {
+            response->contentType = line.mid(13).trimmed();
+        } else if (line.size() > 5 && qstrnicmp(line.constData(), "Date:", 5) == 0) {
+            response->date = line.mid(5).trimmed();
         } else if (line.size() > 9 && qstrnicmp(line.constData(), "Location:", 9) == 0) {
             response->location = line.mid(9).trimmed();
         } else if (line.size() > 12 && qstrnicmp(line.constData(), "Retry-After:", 12) == 0) {
@@ -251,9 +266,18 @@ QByteArray HttpClient::encodeFormBody(const QList<QByteArray> &lines)
     return body;
 }
 
+WebPage HttpClient::getPage(const QByteArray &address, const CancelToken &cancel)
+{
+    Response response = call(false, address, {}, cancel);
+    WebPage page(std::move(response.body));
+    page.contentType = response.contentType;
+    page.date = httpDate(response.date);
+    return page;
+}
+
 QByteArray HttpClient::get(const QByteArray &address, const CancelToken &cancel)
 {
-    return call(false, address, {}, cancel);
+    return call(false, address, {}, cancel).body;
 }
 
 QByteArray HttpClient::post(const QByteArray &address, const QList<QByteArray> &lines, const CancelToken &cancel)
@@ -261,7 +285,7 @@ QByteArray HttpClient::post(const QByteArray &address, const QList<QByteArray> &
     if (m_contentType.isEmpty() || m_contentType.compare("text/html", Qt::CaseInsensitive) == 0)
         m_contentType = "application/x-www-form-urlencoded";
     m_keepAliveHeader = true;
-    return call(true, address, encodeFormBody(lines), cancel);
+    return call(true, address, encodeFormBody(lines), cancel).body;
 }
 
 QByteArray HttpClient::absoluteAddress(const QByteArray &address) const
@@ -274,7 +298,8 @@ QByteArray HttpClient::absoluteAddress(const QByteArray &address) const
     return resolvedUrl(m_lastUrl, address.startsWith('/') ? address : '/' + address);
 }
 
-QByteArray HttpClient::call(bool isPost, const QByteArray &address, const QByteArray &body, const CancelToken &cancel)
+HttpClient::Response HttpClient::call(bool isPost, const QByteArray &address, const QByteArray &body,
+                                      const CancelToken &cancel)
 {
     QElapsedTimer clock;
     clock.start();
@@ -300,7 +325,7 @@ QByteArray HttpClient::call(bool isPost, const QByteArray &address, const QByteA
             throw HttpError(QString::fromLatin1(response.statusLine), transient, int(response.status),
                             retryAfterSeconds(response.retryAfter));
         }
-        return response.body;
+        return response;
     }
     return {};
 }

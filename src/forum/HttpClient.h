@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CancelToken.h"
+#include "forum/WebPage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,6 +22,8 @@ public:
 
     // The final response's body, unchanged. An address without "://" is a path on the last server.
     QByteArray get(const QByteArray &address, const CancelToken &cancel = {});
+    // The same with the response's Content-Type and Date headers.
+    WebPage getPage(const QByteArray &address, const CancelToken &cancel = {});
     // Posts "name=value" lines as a form; returns the body likewise. A redirect to another scheme, host or
     // port is followed as a GET without the body, so the form (the password) never goes elsewhere.
     QByteArray post(const QByteArray &address, const QList<QByteArray> &lines, const CancelToken &cancel = {});
@@ -43,7 +46,7 @@ public:
 
 private:
     struct Curl;
-    QByteArray call(bool isPost, const QByteArray &address, const QByteArray &body, const CancelToken &cancel);
+    Response call(bool isPost, const QByteArray &address, const QByteArray &body, const CancelToken &cancel);
     Response perform(bool isPost, const QByteArray &url, const QByteArray &body, const CancelToken &cancel,
                      qint64 remainingMs);
     QByteArray absoluteAddress(const QByteArray &address) const;

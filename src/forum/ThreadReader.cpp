@@ -40,11 +40,11 @@ public:
     explicit ArchiveReader(QString thread) : m_thread(std::move(thread)) {}
     QString thread() const override { return m_thread; }
     QByteArray pageAddress(int page) const override { return ForumPages::pageAddress(m_thread, page); }
-    std::unique_ptr<ThreadPage> read(const QByteArray &body, int) const override
+    std::unique_ptr<ThreadPage> read(const WebPage &page, int) const override
     {
-        if (!ForumPages::isArchivePage(body))
+        if (!ForumPages::isArchivePage(page.body))
             return nullptr;
-        return std::make_unique<ArchivePage>(body);
+        return std::make_unique<ArchivePage>(page.body);
     }
     QString engineId() const override { return archiveId; }
 
@@ -92,9 +92,10 @@ public:
     explicit EngineReader(const ThreadAddress &address) : m_address(address) {}
     QString thread() const override { return ::pageAddress(m_address, 1); }
     QByteArray pageAddress(int page) const override { return QUrl(::pageAddress(m_address, page)).toEncoded(); }
-    std::unique_ptr<ThreadPage> read(const QByteArray &body, int page) const override
+    std::unique_ptr<ThreadPage> read(const WebPage &page, int pageNo) const override
     {
-        return std::make_unique<EngineThreadPage>(*m_address.engine, readEnginePage(*m_address.engine, body, {}, page));
+        return std::make_unique<EngineThreadPage>(*m_address.engine,
+                                                  readEnginePage(*m_address.engine, page.body, page.contentType, pageNo, page.date));
     }
     QString engineId() const override { return m_address.engine->id; }
 

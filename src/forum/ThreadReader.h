@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forum/WebPage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,7 +40,7 @@ public:
     // The page read; none where it is no page of the thread and the reader cannot say more (the archive). An
     // engine throws the failure the page shows (AppError with its kind: a login, a message, a captcha, bytes
     // that are no text of the page's charset, a page where it finds no replies).
-    virtual std::unique_ptr<ThreadPage> read(const QByteArray &body, int page) const = 0;
+    virtual std::unique_ptr<ThreadPage> read(const WebPage &page, int pageNo) const = 0;
     // The engine's id ("discuz-x"); empty for the archive pages.
     virtual QString engineId() const = 0;
 };

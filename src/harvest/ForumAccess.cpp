@@ -16,17 +16,27 @@ BackgroundWait::Started ForumAccess::queued(std::function<void()> transfer)
 
 QByteArray ForumAccess::get(const QByteArray &address, const CancelToken &cancel)
 {
-    return startGet(address, cancel)();
+    return startGetPage(address, cancel)().body;
+}
+
+WebPage ForumAccess::getPage(const QByteArray &address, const CancelToken &cancel)
+{
+    return startGetPage(address, cancel)();
 }
 
 std::function<QByteArray()> ForumAccess::startGet(const QByteArray &address, const CancelToken &cancel)
 {
-    auto body = std::make_shared<QByteArray>();
+    return [collect = startGetPage(address, cancel)] { return collect().body; };
+}
+
+std::function<WebPage()> ForumAccess::startGetPage(const QByteArray &address, const CancelToken &cancel)
+{
+    auto page = std::make_shared<WebPage>();
     const BackgroundWait::Started started =
-        queued([http = &m_http, address, cancel, body] { *body = http->get(address, cancel); });
-    return [started, cancel, body] {
+        queued([http = &m_http, address, cancel, page] { *page = http->getPage(address, cancel); });
+    return [started, cancel, page] {
         BackgroundWait::finish(started, [cancel] { cancel.cancel(); });
-        return *body;
+        return *page;
     };
 }
 

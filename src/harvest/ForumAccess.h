@@ -22,14 +22,22 @@ public:
     explicit ForumAccess(HttpClient &http);
 
     QByteArray get(const QByteArray &address, const CancelToken &cancel = {});
+    // The page with the response's headers.
+    WebPage getPage(const QByteArray &address, const CancelToken &cancel = {});
     // Starts a transfer now; the function returned waits for it and returns or throws what it did.
     std::function<QByteArray()> startGet(const QByteArray &address, const CancelToken &cancel);
+    std::function<WebPage()> startGetPage(const QByteArray &address, const CancelToken &cancel);
     QByteArray post(const QByteArray &address, const QList<QByteArray> &form);
 
     QByteArray fetchPage(const QByteArray &address, const CancelToken &cancel) override { return get(address, cancel); }
     std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) override
     {
         return startGet(address, cancel);
+    }
+    WebPage fetchWebPage(const QByteArray &address, const CancelToken &cancel) override { return getPage(address, cancel); }
+    std::function<WebPage()> startWebFetch(const QByteArray &address, const CancelToken &cancel) override
+    {
+        return startGetPage(address, cancel);
     }
     // Lets the time pass with the event loop running.
     void wait(int milliseconds, const CancelToken &cancel) override;

@@ -38,7 +38,7 @@ int PageFetcher::pageAhead() const
     return m_ahead.empty() ? 0 : m_ahead.front().page;
 }
 
-void PageFetcher::handOver(int page, const QByteArray &text)
+void PageFetcher::handOver(int page, const WebPage &text)
 {
     dropAhead();
     m_ahead.push_back(Ahead{page, CancelToken(), [text] { return text; }});
@@ -51,7 +51,7 @@ void PageFetcher::fetchAhead(int page, const QByteArray &address)
     if (m_pace != PagePace::None || m_stopped || (!m_ahead.empty() && m_ahead.back().page >= page))
         return;
     Ahead ahead{page, CancelToken(), {}};
-    ahead.collect = m_pages.startFetch(address, ahead.cancel);
+    ahead.collect = m_pages.startWebFetch(address, ahead.cancel);
     m_ahead.push_back(std::move(ahead));
 }
 
@@ -69,10 +69,10 @@ void PageFetcher::dropAhead()
     }
 }
 
-QByteArray PageFetcher::fetch(int page, const QByteArray &address)
+WebPage PageFetcher::fetch(int page, const QByteArray &address)
 {
     // The page may have been fetched while the one before was stored.
-    std::function<QByteArray()> fetchedAhead;
+    std::function<WebPage()> fetchedAhead;
     if (!m_ahead.empty() && m_ahead.front().page == page) {
         fetchedAhead = std::move(m_ahead.front().collect);
         m_collecting = m_ahead.front().cancel;
@@ -84,7 +84,7 @@ QByteArray PageFetcher::fetch(int page, const QByteArray &address)
         try {
             if (attempt == 0 && fetchedAhead)
                 return fetchedAhead();
-            return m_pages.fetchPage(address, m_cancel);
+            return m_pages.fetchWebPage(address, m_cancel);
         } catch (const HttpError &error) {
             // Pages fetched ahead of a failed one are not wanted before it.
             dropAhead();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CancelToken.h"
+#include "forum/WebPage.h"
 #include "harvest/WalkSettings.h"
 
 #include <QByteArray>
@@ -33,12 +34,12 @@ public:
 
     // The page: taken from what was fetched ahead or handed over for it, else fetched now; transient failures
     // are retried when that is on. Throws the fetch's error.
-    QByteArray fetch(int page, const QByteArray &address);
+    WebPage fetch(int page, const QByteArray &address);
     // Starts fetching a page ahead, after those already ahead; ignored with a pace, after a stop, or when the
     // page is not after the last one ahead.
     void fetchAhead(int page, const QByteArray &address);
     // A page fetched already, to be taken by the next fetch of it; whatever else is ahead goes.
-    void handOver(int page, const QByteArray &text);
+    void handOver(int page, const WebPage &text);
     // The page that will be taken next without a request, if any; 0 when none.
     int pageAhead() const;
     // Abandons the fetches ahead and waits until the source is free again.
@@ -51,7 +52,7 @@ private:
     {
         int page;
         CancelToken cancel;
-        std::function<QByteArray()> collect;
+        std::function<WebPage()> collect;
     };
 
     PageSource &m_pages;

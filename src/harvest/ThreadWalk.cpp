@@ -171,7 +171,7 @@ void ThreadWalk::stop()
     m_fetcher.stop();
 }
 
-void ThreadWalk::offerPage(int page, const QByteArray &text)
+void ThreadWalk::offerPage(int page, const WebPage &text)
 {
     if (m_running || page != m_pageNo)
         return;
@@ -233,7 +233,7 @@ void ThreadWalk::walkPage()
         } else {
             m_record = PageRecord{PageStart{page, m_floorNo, m_pending}, false};
         }
-        QByteArray text;
+        WebPage text;
         try {
             text = m_fetcher.fetch(page, m_reader->pageAddress(page));
         } catch (const HttpError &error) {
@@ -321,7 +321,7 @@ bool ThreadWalk::shrinkConfirmed(int page, int claimedTotal)
         return false;
     m_fetcher.dropAhead();
     m_fetcher.paceWait();
-    const QByteArray last = m_fetcher.fetch(claimedTotal, m_reader->pageAddress(claimedTotal));
+    const WebPage last = m_fetcher.fetch(claimedTotal, m_reader->pageAddress(claimedTotal));
     const std::unique_ptr<ThreadPage> lastRead = readIfThreadPage(last, claimedTotal);
     if (!lastRead || lastRead->shownTotal() != claimedTotal) {
         m_movedBackFrom.insert(page);
@@ -449,7 +449,7 @@ int ThreadWalk::readableTotal() const
     return m_pageTotal;
 }
 
-std::unique_ptr<ThreadPage> ThreadWalk::readIfThreadPage(const QByteArray &text, int page) const
+std::unique_ptr<ThreadPage> ThreadWalk::readIfThreadPage(const WebPage &text, int page) const
 {
     try {
         return m_reader->read(text, page);

@@ -79,7 +79,7 @@ public:
     void reset();
     // A page fetched just now (for its page count): the next run takes it instead of fetching it again when it
     // is the page the walk is at. Another page, or a page given while the walk runs, is ignored.
-    void offerPage(int page, const QByteArray &text);
+    void offerPage(int page, const WebPage &text);
 
     void setPace(PagePace pace) { m_fetcher.setPace(pace); }
     void setRetryOnError(bool on) { m_fetcher.setRetryOnError(on); }
@@ -136,7 +136,7 @@ private:
     void fetchAhead(int page);
     void takeNewerPageTotal(int shownTotal);
     // The page read, or none where it is no page of the thread or the reader refuses it.
-    std::unique_ptr<ThreadPage> readIfThreadPage(const QByteArray &text, int page) const;
+    std::unique_ptr<ThreadPage> readIfThreadPage(const WebPage &text, int page) const;
     int readableTotal() const;
     // Commits what a page writes; the rows show once it holds.
     void storePage(PageWrite &write);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CancelToken.h"
+#include "forum/WebPage.h"
 #include "store/WalkStore.h"
 
 #include <QByteArray>
@@ -18,6 +19,15 @@ public:
     // returns or throws what the fetch did. It must be called once before the host fetches anything else.
     virtual std::function<QByteArray()> startFetch(const QByteArray &address, const CancelToken &cancel) = 0;
     virtual void wait(int milliseconds, const CancelToken &cancel) = 0;
+    // The same with the response's headers where the source has them; a source without them gives the bytes.
+    virtual WebPage fetchWebPage(const QByteArray &address, const CancelToken &cancel)
+    {
+        return fetchPage(address, cancel);
+    }
+    virtual std::function<WebPage()> startWebFetch(const QByteArray &address, const CancelToken &cancel)
+    {
+        return [collect = startFetch(address, cancel)] { return WebPage(collect()); };
+    }
 };
 
 // What a walk shows of itself, in a window or elsewhere.

@@ -45,7 +45,7 @@ std::optional<Refusal> openThread(ThreadWalk &walk, WalkStore &store, const QStr
     const QString key = threadKey(thread);
     const int wanted = pageToRead(walk, store, thread);
     int pageRead = wanted;
-    QByteArray text;
+    WebPage text;
     try {
         text = faces.fetch(reader->pageAddress(wanted));
     } catch (const HttpError &error) {
@@ -63,7 +63,7 @@ std::optional<Refusal> openThread(ThreadWalk &walk, WalkStore &store, const QStr
         return Refusal{refused.message(), refused.kind()};
     }
     if (!page) {
-        const QString line = noThreadPageLine(text);
+        const QString line = noThreadPageLine(text.body);
         faces.log(line);
         return Refusal{line, ErrorKind::NotArchivePage};
     }

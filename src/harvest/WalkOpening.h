@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forum/WebPage.h"
 #include "harvest/ThreadOpening.h"
 #include "store/WalkStore.h"
 
@@ -19,7 +20,8 @@ enum class Answer { Continue, StartAgain };
 
 struct Faces
 {
-    ThreadOpening::Fetch fetch;
+    // A page with the response's headers (a source without them may give the bytes alone).
+    std::function<WebPage(const QByteArray &address)> fetch;
     ThreadOpening::Log log;
     // Runs between the page count and the question (the window's pause); may be empty.
     std::function<void()> beforeQuestion;

@@ -3,6 +3,7 @@
 // two walkers off one thread (and lets a killed one's thread go), exports and statistics. Every walk's result
 // is compared as the whole table.
 #include "support/CsvRowsReadBack.h"
+#include "demo-forum/DiscuzMarkup.h"
 #include "support/DemoForumProcess.h"
 #include "support/DemoReplies.h"
 #include "support/RawHttpServer.h"
@@ -329,6 +330,34 @@ private slots:
                                        "1 alice 4 5 23 2008-05-06 08:05:00 2008-05-06 08:23:00",
                                        "6 张三 3 6 18 2008-05-06 08:06:00 2008-05-06 08:18:00",
                                        "全部 24 条回复：共 23 条回复，6 位用户参与"}));
+    }
+
+    // The response's headers reach the engine: its Content-Type charset over the page's own meta, its Date for a
+    // time written relative to it (Beijing time: 04:34:56 GMT is 12:34:56 there, three hours back 09:34:56).
+    // A Discuz! X page at an address that is none of its threads' is named as such.
+    void aPagesHeadersSayItsCharsetAndWhenItWasAnswered()
+    {
+        const std::vector<DiscuzMarkup::Post> posts{
+            {"11", "楼主", "张三", "发表于 <span title=\"2012-3-1 10:00:00\">3&nbsp;天前</span>", "比赛开始"},
+            {"12", "沙发", "李四", "发表于 3&nbsp;小时前", "第一"},
+        };
+        const QByteArray page = DiscuzMarkup::threadPage(5, 1, 1, posts, "gbk").toUtf8();
+        // Every address answers with the thread's page.
+        RawHttpServer server([&](const QByteArray &, int) {
+            return RawHttpServer::response(
+                "HTTP/1.1 200 OK", {"Content-Type: text/html; charset=utf-8", "Date: Sun, 04 Mar 2012 04:34:56 GMT"}, page);
+        });
+        TempDatabase db;
+        const QString thread = QString::fromLatin1(server.url("/forum.php?mod=viewthread&tid=5"));
+        const Outcome walked = runCli({"walk", thread, "--db", db.path()});
+        QCOMPARE(walked.exitCode, 0);
+        QCOMPARE(db.rows(), (QStringList{"楼主|张三|比赛开始|2012-03-01 10:00:00", "1楼|李四|第一|2012-03-04 09:34:56"}));
+
+        const Outcome elsewhere = runCli({"walk", QString::fromLatin1(server.url("/m/view.php?id=5")), "--db", db.path()});
+        QCOMPARE(elsewhere.exitCode, 5);
+        QVERIFY2(elsewhere.err.contains("不是帖子的存档页(地址不对，或需要先登录)；这是 Discuz! X3.4 的页面，可地址不是它的帖子地址"
+                                        "（认得的写法：forum.php?mod=viewthread&page={page}&tid={tid}、thread-{tid}-{page}-{*}.html、"),
+                 qPrintable(elsewhere.err));
     }
 
     void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()

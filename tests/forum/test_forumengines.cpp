@@ -326,6 +326,34 @@ private slots:
         }
     }
 
+    // A time written relative to the answer, without the whole time in a title: counted back from the Date header,
+    // in the forum's time zone (Beijing time: 04:34:56 GMT is 12:34:56 there).
+    void relativeTimesCountFromTheAnswer_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("just now") << "刚刚" << "2012-03-04 12:34:56";
+        QTest::newRow("just now, traditional") << "剛剛" << "2012-03-04 12:34:56";
+        QTest::newRow("seconds") << "20 秒前" << "2012-03-04 12:34:36";
+        QTest::newRow("minutes") << "5&nbsp;分钟前" << "2012-03-04 12:29:56";
+        QTest::newRow("half an hour") << "半小时前" << "2012-03-04 12:04:56";
+        QTest::newRow("hours, over midnight") << "13 小時前" << "2012-03-03 23:34:56";
+        QTest::newRow("yesterday") << "昨天&nbsp;08:05" << "2012-03-03 08:05:00";
+        QTest::newRow("the day before") << "前天 23:59" << "2012-03-02 23:59:00";
+        QTest::newRow("days") << "3 天前" << "2012-03-01 12:34:56";
+        QTest::newRow("an absolute time beside") << "2012-3-1 10:00" << "2012-03-01 10:00:00";
+    }
+    void relativeTimesCountFromTheAnswer()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, time);
+        std::vector<Post> posts = threePosts();
+        posts[0].time = "发表于 " + written;
+        const QDateTime answered(QDate(2012, 3, 4), QTime(4, 34, 56), Qt::UTC);
+        const EnginePage page = readEnginePage(discuz(), Gbk::encode(discuzPage(posts, "gbk", 1)), {}, 1, answered);
+        QCOMPARE(page.replies.front().time.toString("yyyy-MM-dd HH:mm:ss"), time);
+    }
+
     void aThreadOfOnePageHasNoPager()
     {
         const EnginePage page = readEnginePage(discuz(), Gbk::encode(discuzPage(threePosts(), "gbk", 1)), {}, 1);
@@ -352,7 +380,7 @@ private slots:
         QTest::newRow("no replies, no message") << Gbk::encode("<html><body><p>维护中</p></body></html>")
                                                 << int(ErrorKind::PageContent) << "论坛配置 discuz-x 在第 3 页没有找到回复";
         std::vector<Post> timeless = threePosts();
-        timeless[1].time = "刚刚";
+        timeless[1].time = "很久以前";
         QTest::newRow("a reply without a time") << Gbk::encode(discuzPage(timeless, "gbk", 3)) << int(ErrorKind::PageContent)
                                                 << "论坛配置 discuz-x 在第 3 页第 2 条回复上没有找到时间";
         QByteArray broken = Gbk::encode(discuzPage(threePosts(), "gbk", 3));

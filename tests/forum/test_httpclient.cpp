@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QLocale>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -321,6 +322,33 @@ private slots:
         HttpClient http;
         http.setReadTimeoutSeconds(1);
         QCOMPARE(errorOf([&] { http.get(server.url("/x")); }), error);
+    }
+
+    // A page's Content-Type and Date come with it; HTTP dates are GMT, as a server writes them, and so is a
+    // Retry-After written as a date.
+    void aPageComesWithItsHeadersAndDatesReadAsServersWriteThem()
+    {
+        const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(120);
+        const QByteArray laterText = QLocale::c().toString(later, "ddd, dd MMM yyyy HH:mm:ss").toLatin1() + " GMT";
+        RawHttpServer server([&](const QByteArray &request, int) {
+            if (request.startsWith("GET /busy"))
+                return RawHttpServer::response("HTTP/1.1 503 Service Unavailable", {"Retry-After: " + laterText});
+            return RawHttpServer::response("HTTP/1.1 200 OK",
+                                           {"Content-Type: text/html; charset=big5", "Date: Sun, 04 Mar 2012 04:34:56 GMT"},
+                                           "page");
+        });
+        HttpClient http;
+        const WebPage page = http.getPage(server.url("/x"));
+        QCOMPARE(page.body, QByteArray("page"));
+        QCOMPARE(page.contentType, QByteArray("text/html; charset=big5"));
+        QCOMPARE(page.date, QDateTime(QDate(2012, 3, 4), QTime(4, 34, 56), Qt::UTC));
+        try {
+            http.get(server.url("/busy"));
+            QFAIL("no error");
+        } catch (const HttpError &error) {
+            QVERIFY2(error.retryAfterSeconds() >= 100 && error.retryAfterSeconds() <= 120,
+                     qPrintable(QString::number(error.retryAfterSeconds())));
+        }
     }
 
     void refusedConnection()
