@@ -8,6 +8,8 @@
 #include "forum/HttpClient.h"
 #include "forum/MarkerCut.h"
 #include "forum/ReplyScanner.h"
+#include "forum/ThreadReader.h"
+#include "common/DateTimeText.h"
 #include "gridtools/DBGrid.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
@@ -41,6 +43,7 @@
 #include <deque>
 #include <memory>
 #include <sqlite3.h>
+#include <libxml/HTMLparser.h>
 
 namespace {
 
@@ -301,12 +304,29 @@ void benchPageScan()
                      ratio >= 0.30 ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
-// A Discuz! X page of 30 posts read through its engine (decoding, libxml2's parse, XPath per field): how many
-// pages a second, against the one-second pace.
-void benchEnginePage()
+// A Discuz! X page of 30 posts: the walk's whole step on it (the reader: decoding, libxml2's parse, XPath per
+// field; the replies handed over in the table's form) against libxml2's parse of the same page alone, run by run.
+class FormSink : public ReplySink
 {
-    progress(QStringLiteral("engine page"));
-    const ForumEngine *engine = builtInEngine(QStringLiteral("discuz-x"));
+public:
+    void setName(const QByteArray &name) override { m_name = name; }
+    void setContent(const QByteArray &content) override { m_content = content; }
+    void setDate(const QByteArray &date) override { m_date = date; }
+    bool complete() const override { return true; }
+    void handOver() override
+    {
+        // What the walk makes of a reply before it is recognised and stored.
+        forms.push_back({Gbk::decode(m_name), Gbk::decode(m_content),
+                         DateTimeText::toStorage(DateTimeText::fromReplyText(Gbk::decode(m_date)))});
+    }
+    std::vector<StoredReply> forms;
+
+private:
+    QByteArray m_name, m_content, m_date;
+};
+
+QByteArray discuzBenchPage()
+{
     std::vector<DiscuzMarkup::Post> posts;
     for (int floor = 1; floor <= 30; ++floor)
         posts.push_back({QString::number(1000 + floor), DiscuzMarkup::floorLink(floor, false),
@@ -314,28 +334,50 @@ void benchEnginePage()
                          (floor % 3 == 0 ? DiscuzMarkup::editNote(QStringLiteral("用户"), QStringLiteral("2012-3-5 09:00")) : QString())
                              + QStringLiteral("<div class=\"quote\"><blockquote>引用的话</blockquote></div>第%1楼：今天天气很好，"
                                               "我们一起去公园散步吧。<br />第二行 &amp; 第三行").arg(floor)});
-    const QByteArray page = Gbk::encode(DiscuzMarkup::threadPage(1, 1, 20, posts, QStringLiteral("gbk")));
-    std::vector<double> rates;
-    size_t replies = 0;
-    for (int run = 0; run < 7; ++run) {
+    return Gbk::encode(DiscuzMarkup::threadPage(1, 1, 20, posts, QStringLiteral("gbk")));
+}
+
+void benchEnginePage()
+{
+    progress(QStringLiteral("engine page step against the parse"));
+    const std::shared_ptr<const ThreadReader> reader =
+        threadReaderFor(QStringLiteral("http://127.0.0.1/forum.php?mod=viewthread&tid=1"));
+    const WebPage page(discuzBenchPage());
+    const QByteArray utf8 = Gbk::decode(page.body).toUtf8();
+    const auto timed = [](const std::function<void()> &step) {
         QElapsedTimer clock;
         clock.start();
         qint64 rounds = 0;
         while (clock.elapsed() < 300) {
-            replies += readEnginePage(*engine, page, {}, 1).replies.size();
+            step();
             ++rounds;
         }
-        rates.push_back(rounds / (clock.nsecsElapsed() / 1e9));
+        return clock.nsecsElapsed() / 1e9 / double(rounds);
+    };
+    std::vector<double> ratios, stepRates;
+    size_t replies = 0;
+    for (int run = 0; run < 7; ++run) {
+        const double parse = timed([&] {
+            xmlDocPtr document = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
+                                                HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
+                                                    | HTML_PARSE_NONET | HTML_PARSE_COMPACT);
+            xmlFreeDoc(document);
+        });
+        const double step = timed([&] {
+            FormSink sink;
+            reader->read(page, 1)->scan(sink);
+            replies += sink.forms.size();
+        });
+        ratios.push_back(step / parse);
+        stepRates.push_back(1 / step);
     }
     if (replies == 0)
         out << "(nothing read)\n";
-    const double perSecond = median(rates);
-    // A page read in a hundredth of the one-second pace leaves a paced walk's time to the pauses; without a pace
-    // the forum and the store set the rate (the harvest rows).
-    table.push_back({QStringLiteral("Discuz! X page read (%1 KB page, 30 posts)").arg(page.size() / 1024),
-                     number(perSecond, 0) + QStringLiteral(" pages/s"), QStringLiteral("a page a second (the 1-second pace)"),
-                     number(perSecond, 0) + QStringLiteral(" x"), QStringLiteral(">= 100 x"),
-                     perSecond >= 100 ? QStringLiteral("yes") : QStringLiteral("no")});
+    const double ratio = median(ratios);
+    table.push_back({QStringLiteral("Discuz! X page step (%1 KB page, 30 posts)").arg(page.body.size() / 1024),
+                     number(median(stepRates), 0) + QStringLiteral(" pages/s"),
+                     QStringLiteral("libxml2's parse of the page alone, same run"), number(ratio) + QStringLiteral(" x the parse"),
+                     QStringLiteral("<= 1.5 x"), ratio <= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
 // ---------------------------------------------------------------- storing replies
@@ -412,13 +454,15 @@ void benchStoring()
 class DemoForum
 {
 public:
-    explicit DemoForum(int delayMs, int totalReplies = 6000)
+    explicit DemoForum(int delayMs, int totalReplies = 6000, const QString &engine = QStringLiteral("archive"))
+        : m_engine(engine)
     {
         m_process.setProgram(QStringLiteral(DEMO_FORUM_PROGRAM));
         m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--pages"),
                                 QStringLiteral("200"), QStringLiteral("--replies"), QStringLiteral("30"),
                                 QStringLiteral("--delay-ms"), QString::number(delayMs),
-                                QStringLiteral("--total-replies"), QString::number(totalReplies)});
+                                QStringLiteral("--total-replies"), QString::number(totalReplies),
+                                QStringLiteral("--engine"), engine});
         m_process.start();
         m_process.waitForStarted();
         QByteArray first;
@@ -431,7 +475,12 @@ public:
         m_process.kill();
         m_process.waitForFinished();
     }
-    QString threadAddress() const { return QStringLiteral("http://127.0.0.1:%1/read/1.html").arg(m_port); }
+    QString threadAddress() const
+    {
+        return m_engine == QLatin1String("discuz")
+            ? QStringLiteral("http://127.0.0.1:%1/forum.php?mod=viewthread&tid=1").arg(m_port)
+            : QStringLiteral("http://127.0.0.1:%1/read/1.html").arg(m_port);
+    }
     int connections() const { return stat("connections") - 1; } // less the connection that asked
     // Thread pages served so far.
     int pageRequests() const { return stat("pages"); }
@@ -453,6 +502,7 @@ private:
         return -1;
     }
 
+    QString m_engine;
     QProcess m_process;
     quint16 m_port = 0;
 };
@@ -465,9 +515,9 @@ struct HarvestRun
     bool complete = false;
 };
 
-HarvestRun harvestOnce(int delayMs)
+HarvestRun harvestOnce(int delayMs, const QString &engine = QStringLiteral("archive"))
 {
-    DemoForum forum(delayMs);
+    DemoForum forum(delayMs, 6000, engine);
     QTemporaryDir dir;
     createReplyTable(dir.filePath(QStringLiteral("data.mdb")));
     Window w(dir.path());
@@ -493,9 +543,9 @@ HarvestRun harvestOnce(int delayMs)
 double harvestGap = 0;
 
 // A peer's walk over the same 200 pages into a table of its own: the seconds it prints; 0 when it could not run.
-double peerSeconds(const QString &program, const QStringList &arguments)
+double peerSeconds(const QString &program, const QStringList &arguments, const QString &engine = QStringLiteral("archive"))
 {
-    DemoForum forum(0);
+    DemoForum forum(0, 6000, engine);
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("data.mdb"));
     createReplyTable(db);
@@ -527,9 +577,9 @@ double limitSeconds()
 
 // The command line's walk over the same 200 pages: the seconds its summary gives (the walk, as the script's);
 // 0 when it failed.
-double commandLineSeconds()
+double commandLineSeconds(const QString &engine = QStringLiteral("archive"))
 {
-    DemoForum forum(0);
+    DemoForum forum(0, 6000, engine);
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("data.mdb"));
     createReplyTable(db);
@@ -706,6 +756,42 @@ void benchHarvest()
                          + QStringLiteral(" rows added"),
                      QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("1 GET, 3 rows"),
                      c.pageGets == 1 && c.rowsAdded == 3 ? QStringLiteral("yes") : QStringLiteral("no")});
+}
+
+// A 200-page Discuz! X thread, in the window and by the command line, run by run against a Python script doing
+// the same with lxml and a commit per page (bench/discuz_peer.py; Debian's python3 and python3-lxml).
+void benchDiscuzHarvest()
+{
+    progress(QStringLiteral("Discuz! X harvest against the lxml script"));
+    std::vector<double> windowRatios, cliRatios, windowPages, cliPages, scriptPages;
+    bool complete = true;
+    for (int run = 0; run < 3; ++run) {
+        const HarvestRun window = harvestOnce(0, QStringLiteral("discuz"));
+        const double cli = commandLineSeconds(QStringLiteral("discuz"));
+        const double script = peerSeconds(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral(VANTOREL_BENCH_DIR "/discuz_peer.py")}, QStringLiteral("discuz"));
+        if (cli <= 0 || script <= 0)
+            break;
+        complete = complete && window.complete;
+        windowRatios.push_back(script / window.seconds);
+        cliRatios.push_back(script / cli);
+        windowPages.push_back(200 / window.seconds);
+        cliPages.push_back(200 / cli);
+        scriptPages.push_back(200 / script);
+    }
+    if (windowRatios.empty())
+        return;
+    const QString peer = QStringLiteral("Python, lxml + sqlite3, a commit per page ") + number(median(scriptPages), 0)
+        + QStringLiteral(" pages/s");
+    const double windowRatio = median(windowRatios);
+    table.push_back({QStringLiteral("Discuz! X harvest in the window (200 pages x 30 posts)"),
+                     number(median(windowPages), 0) + QStringLiteral(" pages/s") + (complete ? QString() : QStringLiteral(" (INCOMPLETE)")),
+                     peer, number(windowRatio) + QStringLiteral(" x"), QStringLiteral(">= 1.5 x"),
+                     windowRatio >= 1.5 && complete ? QStringLiteral("yes") : QStringLiteral("no")});
+    const double cliRatio = median(cliRatios);
+    table.push_back({QStringLiteral("Discuz! X harvest by vantorel-cli"), number(median(cliPages), 0) + QStringLiteral(" pages/s"),
+                     peer, number(cliRatio) + QStringLiteral(" x"), QStringLiteral(">= 1.5 x"),
+                     cliRatio >= 1.5 ? QStringLiteral("yes") : QStringLiteral("no")});
 }
 
 // ---------------------------------------------------------------- a million rows
@@ -1104,6 +1190,8 @@ int main(int argc, char **argv)
         benchEnginePage();
     if (wanted(QStringLiteral("store")))
         benchStoring();
+    if (wanted(QStringLiteral("discuz")))
+        benchDiscuzHarvest();
     if (wanted(QStringLiteral("harvest")))
         benchHarvest();
     if (only == QStringList{QStringLiteral("profile-harvest")}) // one harvest without delay, for a profiler

@@ -37,6 +37,38 @@ int firstNumber(const QString &text)
     return matched.hasMatch() ? matched.captured().toInt() : 0;
 }
 
+} // namespace
+
+QDateTime wallClockTime(const QString &text, const QString &format)
+{
+    static const QString timeLetters = QStringLiteral("HhmszAapt");
+    const qsizetype timeAt = std::find_if(format.cbegin(), format.cend(), [](QChar c) { return timeLetters.contains(c); })
+        - format.cbegin();
+    if (timeAt == format.size()) {
+        const QDate date = QDate::fromString(text, format);
+        return date.isValid() ? QDateTime(date, QTime(0, 0), Qt::UTC) : QDateTime();
+    }
+    // The text between the date and the time is the format's, as many times as the date part holds it.
+    const QString dateFormat = format.left(timeAt);
+    const QString between = dateFormat.right(dateFormat.size() - dateFormat.trimmed().size());
+    if (between.isEmpty() || dateFormat.trimmed().isEmpty()) {
+        const QDateTime read = QDateTime::fromString(text, format);
+        return read.isValid() ? QDateTime(read.date(), read.time(), Qt::UTC) : QDateTime();
+    }
+    qsizetype split = -1;
+    for (qsizetype left = dateFormat.trimmed().count(between) + 1, from = 0; left > 0; --left) {
+        split = text.indexOf(between, from);
+        if (split < 0)
+            return {};
+        from = split + between.size();
+    }
+    const QDate date = QDate::fromString(text.left(split), dateFormat.trimmed());
+    const QTime time = QTime::fromString(text.mid(split + between.size()), format.mid(timeAt));
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+namespace {
+
 // A time as the page writes it: a time relative to the answer, or text before it (发表于) passed over, then the
 // first format that reads it.
 QDateTime readTime(const QString &text, const QStringList &formats, const QDateTime &answered)
@@ -46,7 +78,7 @@ QDateTime readTime(const QString &text, const QStringList &formats, const QDateT
     const qsizetype start = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }) - text.cbegin();
     const QString time = text.mid(start).trimmed();
     for (const QString &format : formats) {
-        const QDateTime read = QDateTime::fromString(time, format);
+        const QDateTime read = wallClockTime(time, format);
         if (read.isValid())
             return read;
     }

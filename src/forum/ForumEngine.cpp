@@ -84,7 +84,7 @@ private:
 bool formatReadsATime(const QString &format)
 {
     const QDateTime sample(QDate(2012, 3, 4), QTime(12, 34, 56));
-    const QDateTime read = QDateTime::fromString(sample.toString(format), format);
+    const QDateTime read = wallClockTime(sample.toString(format), format);
     return read.isValid() && read.date() == sample.date() && read.time().hour() == sample.time().hour();
 }
 

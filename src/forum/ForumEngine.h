@@ -128,6 +128,11 @@ struct EnginePage
 EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
                           const QDateTime &answeredAt = {});
 
+// A forum's wall-clock time written in a Qt format, kept without a time zone (as UTC) like every stored time; invalid
+// where the text does not read. Read as a date and a time apart, so that neither the machine's time zone (a
+// daylight-saving gap) nor its zone file is consulted.
+QDateTime wallClockTime(const QString &text, const QString &format);
+
 // A reply's words as the table's 回复内容 keeps them: GBK, at most 50 bytes, a character cut in two dropped (a
 // character GBK has no form for reads as '?').
 QByteArray replyExcerpt(const QString &words);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <unordered_map>
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -43,20 +44,6 @@ Owned<xmlXPathContextPtr> newContext(xmlDocPtr document, QString &lastError)
     return context;
 }
 
-// The expression's value from the context node (the document where null); XPathError where it does not compile.
-Owned<xmlXPathObjectPtr> evaluate(xmlDocPtr document, const QString &expression, xmlNodePtr context)
-{
-    QString lastError;
-    auto xpath = newContext(document, lastError);
-    xpath->node = context ? context : reinterpret_cast<xmlNodePtr>(document);
-    const QByteArray utf8 = expression.toUtf8();
-    Owned<xmlXPathObjectPtr> result(xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(utf8.constData()),
-                                                           xpath.get()));
-    if (!result)
-        throw XPathError(expression, lastError.isEmpty() ? QStringLiteral("does not compile") : lastError);
-    return result;
-}
-
 const QSet<QByteArray> &blockElements()
 {
     static const QSet<QByteArray> names{"p", "div", "li", "ul", "ol", "tr", "table", "blockquote", "h1", "h2",
@@ -91,10 +78,44 @@ void appendVisible(xmlNodePtr node, const QSet<xmlNodePtr> &leftOut, QString &te
 
 } // namespace
 
+// The parsed page, with the one XPath context and the compiled expressions every field of every reply shares:
+// a context registers XPath's functions anew, and a page asks the same dozen expressions of each reply.
 struct HtmlDocument::Parsed
 {
     xmlDocPtr document = nullptr;
-    ~Parsed() { xmlFreeDoc(document); }
+    QString lastError;
+    Owned<xmlXPathContextPtr> context;
+    std::unordered_map<QString, Owned<xmlXPathCompExprPtr>> compiled;
+
+    ~Parsed()
+    {
+        compiled.clear();
+        context.reset();
+        xmlFreeDoc(document);
+    }
+
+    // The expression's value from the node (the document where null); XPathError where it does not compile.
+    Owned<xmlXPathObjectPtr> evaluate(const QString &expression, xmlNodePtr node)
+    {
+        if (!context)
+            context = newContext(document, lastError);
+        auto found = compiled.find(expression);
+        if (found == compiled.end()) {
+            lastError.clear();
+            const QByteArray utf8 = expression.toUtf8();
+            Owned<xmlXPathCompExprPtr> expressionCompiled(
+                xmlXPathCtxtCompile(context.get(), reinterpret_cast<const xmlChar *>(utf8.constData())));
+            if (!expressionCompiled)
+                throw XPathError(expression, lastError.isEmpty() ? QStringLiteral("does not compile") : lastError);
+            found = compiled.emplace(expression, std::move(expressionCompiled)).first;
+        }
+        context->node = node ? node : reinterpret_cast<xmlNodePtr>(document);
+        lastError.clear();
+        Owned<xmlXPathObjectPtr> result(xmlXPathCompiledEval(found->second.get(), context.get()));
+        if (!result)
+            throw XPathError(expression, lastError.isEmpty() ? QStringLiteral("does not evaluate") : lastError);
+        return result;
+    }
 };
 
 HtmlDocument::HtmlDocument(const QString &text) : m_parsed(std::make_unique<Parsed>())
@@ -117,7 +138,7 @@ std::vector<HtmlDocument::Node> HtmlDocument::nodes(const QString &expression, N
     std::vector<Node> found;
     if (!m_parsed->document)
         return found;
-    const auto result = evaluate(m_parsed->document, expression, asNode(context.m_node));
+    const auto result = m_parsed->evaluate(expression, asNode(context.m_node));
     if (result->type != XPATH_NODESET)
         throw XPathError(expression, QStringLiteral("selects a value, not nodes"));
     if (result->nodesetval) {
@@ -131,7 +152,7 @@ QString HtmlDocument::string(const QString &expression, Node context) const
 {
     if (!m_parsed->document)
         return {};
-    const auto result = evaluate(m_parsed->document, expression, asNode(context.m_node));
+    const auto result = m_parsed->evaluate(expression, asNode(context.m_node));
     Owned<xmlChar *> text(xmlXPathCastToString(result.get()));
     return fromXml(text.get());
 }

@@ -157,13 +157,26 @@ QStringList threadReaderNames()
     return names;
 }
 
+namespace {
+// The generator meta is ASCII in every charset the engines write: the page read as Latin-1 shows it.
+QString generatorOf(const QByteArray &body)
+{
+    const HtmlDocument document(QString::fromLatin1(body));
+    return document.string(
+        QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)")).simplified();
+}
+} // namespace
+
+QString engineOfFrontPage(const QByteArray &page)
+{
+    const ForumEngine *engine = engineOfGenerator(builtInEngines(), generatorOf(page));
+    return engine ? engine->id : QString();
+}
+
 QString noThreadPageLine(const QByteArray &body)
 {
     const QString archiveLine = QStringLiteral("不是帖子的存档页(地址不对，或需要先登录)");
-    // The generator meta is ASCII in every charset the engines write: the page read as Latin-1 shows it.
-    const HtmlDocument document(QString::fromLatin1(body));
-    const QString generator = document.string(
-        QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)")).simplified();
+    const QString generator = generatorOf(body);
     const ForumEngine *engine = engineOfGenerator(builtInEngines(), generator);
     if (!engine)
         return archiveLine;

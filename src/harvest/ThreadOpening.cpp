@@ -2,8 +2,12 @@
 
 #include "common/AppError.h"
 #include "common/Gbk.h"
+#include "forum/DiscuzSignIn.h"
 #include "forum/ForumPages.h"
+#include "forum/ThreadReader.h"
 #include "forum/HttpClient.h"
+
+#include <optional>
 
 namespace ThreadOpening {
 
@@ -11,12 +15,36 @@ bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log 
 {
     const QList<QByteArray> form = ForumPages::loginForm(login.baseAddress, login.user, login.password, login.question,
                                                          login.questionText, login.answer);
-    if (!Gbk::isBlank(login.user) && !Gbk::isBlank(login.password))
-        post(ForumPages::loginAddress(login.baseAddress), form);
-    else
+    const bool filledIn = !Gbk::isBlank(login.user) && !Gbk::isBlank(login.password);
+    // A forum without the archive forum's login.php (a Discuz! X forum) answers it with 404: its front page says
+    // which forum it is.
+    std::optional<HttpError> archiveLoginGone;
+    if (filledIn) {
+        try {
+            post(ForumPages::loginAddress(login.baseAddress), form);
+        } catch (const HttpError &error) {
+            if (!error.pageGone())
+                throw;
+            archiveLoginGone = error;
+        }
+    } else {
         log(QStringLiteral("请填写完整!"));
-    const QByteArray frontPage = fetch(Gbk::encode(login.baseAddress));
-    const bool signedIn = ForumPages::showsSignedInMember(frontPage);
+    }
+    QByteArray frontPage = fetch(Gbk::encode(login.baseAddress));
+    bool signedIn = ForumPages::showsSignedInMember(frontPage);
+    if (!signedIn && filledIn && engineOfFrontPage(frontPage) == QLatin1String("discuz-x")) {
+        if (login.question > 0)
+            log(QStringLiteral("Discuz! 论坛的安全提问和这里的列表不同，没有提交安全提问"));
+        const DiscuzSignIn::Outcome outcome = DiscuzSignIn::signIn(login.baseAddress, login.user, login.password, fetch, post);
+        frontPage = fetch(Gbk::encode(login.baseAddress));
+        signedIn = DiscuzSignIn::showsSignedInMember(frontPage);
+        if (!signedIn) {
+            log(login.user + QStringLiteral("登录失败：") + outcome.message);
+            return false;
+        }
+    } else if (archiveLoginGone && !signedIn) {
+        throw *archiveLoginGone;
+    }
     if (signedIn)
         log(login.user + QStringLiteral(" 登录成功!"));
     else

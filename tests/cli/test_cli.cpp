@@ -37,6 +37,18 @@ struct Outcome
     QByteArray outBytes;
 };
 
+// The rows the Discuz! X demo thread's first made-up replies are stored as: the forum's floors, the words cut to
+// 50 GBK bytes (a character cut in two dropped).
+QStringList discuzRows(int count)
+{
+    QStringList rows;
+    for (int floor = 0; floor < count; ++floor) {
+        const QString text = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
+        rows << QStringList{label(floor), demoUsers.at(floor % 6), text.left(floor < 10 ? 25 : 26), demoTime(floor)}.join(u'|');
+    }
+    return rows;
+}
+
 // The summary a walk prints, as "key value" lines.
 QString summaryValue(const Outcome &outcome, const QString &key)
 {
@@ -293,13 +305,7 @@ private slots:
         QCOMPARE(first.exitCode, 0);
         QVERIFY2(first.err.contains("论坛：Discuz! X3.4，共 3 页，楼主是:张三"), qPrintable(first.err));
         QCOMPARE(summaryValue(first, "stored"), QStringLiteral("23"));
-        QStringList expected;
-        for (int floor = 0; floor < 23; ++floor) {
-            const QString text = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
-            // 50 GBK bytes: a character that would be cut in two is dropped.
-            expected << QStringList{label(floor), demoUsers.at(floor % 6), text.left(floor < 10 ? 25 : 26), demoTime(floor)}
-                            .join(u'|');
-        }
+        QStringList expected = discuzRows(23);
         const QString pageThree = forum.base() + "forum.php?mod=viewthread&tid=1&extra=page%3D1&page=3";
         QCOMPARE(exportedRows(db, pageThree), expected);
 
@@ -310,10 +316,7 @@ private slots:
                                       "--db", db.path()});
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(summaryValue(again, "stored"), QStringLiteral("1"));
-        expected << QStringList{"23楼", demoUsers.at(23 % 6),
-                                QStringLiteral("第23楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").left(26),
-                                demoTime(23)}
-                        .join(u'|');
+        expected << discuzRows(24).last();
         QCOMPARE(exportedRows(db, forum.base() + "thread-1-1-1.html"), expected);
         QCOMPARE(db.rows(), expected);
         const Outcome rank = runCli({"rank", "--without-opening-post", "--db", db.path()});
@@ -358,6 +361,37 @@ private slots:
         QVERIFY2(elsewhere.err.contains("不是帖子的存档页(地址不对，或需要先登录)；这是 Discuz! X3.4 的页面，可地址不是它的帖子地址"
                                         "（认得的写法：forum.php?mod=viewthread&page={page}&tid={tid}、thread-{tid}-{page}-{*}.html、"),
                  qPrintable(elsewhere.err));
+    }
+
+    // A Discuz! X forum that asks to sign in part-way: the walk stops at the page with the login kind, then signing
+    // in through Discuz! X's own form (its formhash read first) lets the walk go on; a wrong password says why in
+    // the forum's words.
+    void aDiscuzForumSignsInThroughItsOwnForm()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "23", "--replies", "10", "--block-after", "2"});
+        const QString thread = forum.base() + "thread-1-1-1.html";
+        const Outcome blocked = runCli({"walk", thread, "--db", db.path()});
+        QCOMPARE(blocked.exitCode, 3);
+        QVERIFY2(blocked.err.contains("Discuz! X 要求登录才能看第 3 页：您需要先登录才能继续本操作"), qPrintable(blocked.err));
+        QCOMPARE(db.rows().size(), 20);
+
+        QFile secret(db.folder() + "/password");
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("wrong\n");
+        secret.close();
+        const QStringList login{"--forum", forum.base(), "--user", "demo", "--password-file", secret.fileName()};
+        const Outcome refused = runCli(QStringList{"walk", thread, "--db", db.path()} + login);
+        QCOMPARE(refused.exitCode, 3);
+        QVERIFY2(refused.err.contains("demo登录失败：登录失败，用户名或密码不对"), qPrintable(refused.err));
+
+        QVERIFY(secret.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        secret.write("demo\n");
+        secret.close();
+        const Outcome signedIn = runCli(QStringList{"walk", thread, "--db", db.path()} + login);
+        QCOMPARE(signedIn.exitCode, 0);
+        QVERIFY2(signedIn.err.contains("demo 登录成功!"), qPrintable(signedIn.err));
+        QCOMPARE(db.rows(), discuzRows(23));
     }
 
     void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()

@@ -354,6 +354,39 @@ private slots:
         QCOMPARE(page.replies.front().time.toString("yyyy-MM-dd HH:mm:ss"), time);
     }
 
+    // A forum's time is its wall clock: read the same whatever the machine's time zone, a daylight-saving gap
+    // there included.
+    void wallClockTimesReadInEveryZone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("Discuz! X") << "2012-3-4 12:34:56" << "yyyy-M-d HH:mm:ss" << "2012-03-04 12:34:56";
+        QTest::newRow("Berlin's spring gap") << "2021-3-28 02:30" << "yyyy-M-d HH:mm" << "2021-03-28 02:30:00";
+        QTest::newRow("Chinese date") << "2012年3月4日 08:05" << "yyyy年M月d日 HH:mm" << "2012-03-04 08:05:00";
+        QTest::newRow("blanks in the date") << "4 3 2012 08:05" << "d M yyyy HH:mm" << "2012-03-04 08:05:00";
+        QTest::newRow("a date alone") << "2012/03/04" << "yyyy/MM/dd" << "2012-03-04 00:00:00";
+        QTest::newRow("the time first") << "08:05 2012-3-4" << "HH:mm yyyy-M-d" << "2012-03-04 08:05:00";
+        QTest::newRow("no time there") << "2012-3-4" << "yyyy-M-d HH:mm" << "";
+        QTest::newRow("a day that is none") << "2012-2-30 08:05" << "yyyy-M-d HH:mm" << "";
+    }
+    void wallClockTimesReadInEveryZone()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, format);
+        QFETCH(QString, time);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        const QDateTime read = wallClockTime(text, format);
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        QCOMPARE(read.isValid() ? read.toString("yyyy-MM-dd HH:mm:ss") : QString(), time);
+        if (read.isValid())
+            QCOMPARE(read.timeSpec(), Qt::UTC);
+    }
+
     void aThreadOfOnePageHasNoPager()
     {
         const EnginePage page = readEnginePage(discuz(), Gbk::encode(discuzPage(threePosts(), "gbk", 1)), {}, 1);

@@ -64,6 +64,24 @@ QString messagePage(const QString &message, const QString &charset)
               .arg(message);
 }
 
+QString loginPage(const QString &formhash, const QString &charset)
+{
+    return head(charset, QStringLiteral("登录"))
+        + QStringLiteral("<div id=\"ct\" class=\"ptm wp w cl\"><div class=\"mn\" id=\"main_message\"><div class=\"bm\">\n"
+                         "<form method=\"post\" autocomplete=\"off\" name=\"login\" id=\"loginform_L1a2b\" class=\"cl\" "
+                         "action=\"member.php?mod=logging&amp;action=login&amp;loginsubmit=yes&amp;loginhash=L1a2b\">\n"
+                         "<div class=\"c cl\"><input type=\"hidden\" name=\"formhash\" value=\"%1\" />\n"
+                         "<input type=\"hidden\" name=\"referer\" value=\"forum.php\" />\n"
+                         "<select name=\"loginfield\"><option value=\"username\">用户名</option></select>"
+                         "<input type=\"text\" name=\"username\" class=\"px p_fre\" />"
+                         "<input type=\"password\" name=\"password\" class=\"px p_fre\" />\n"
+                         "<select name=\"questionid\"><option value=\"0\">安全提问</option></select>"
+                         "<input type=\"text\" name=\"answer\" class=\"px p_fre\" />\n"
+                         "<button class=\"pn pnc\" type=\"submit\" name=\"loginsubmit\" value=\"true\"><strong>登录</strong></button>"
+                         "</div></form></div></div></div></body></html>\n")
+              .arg(formhash);
+}
+
 QString editNote(const QString &editor, const QString &time)
 {
     return QStringLiteral("<i class=\"pstatus\"> 本帖最后由 %1 于 %2 编辑 </i><br />\n").arg(editor, time);

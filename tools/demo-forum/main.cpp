@@ -237,6 +237,18 @@ private:
             } else {
                 response.body = Gbk::encode(QStringLiteral("<html><body>用户名或密码错误</body></html>"));
             }
+        } else if (m_settings.engine == QLatin1String("discuz") && path == "/member.php") {
+            response = discuzLogin(method, queryOf(target), body);
+        } else if (m_settings.engine == QLatin1String("discuz") && (path == "/" || path == "/index.php")) {
+            // A Discuz! X front page: its generator, and the sign-out link a signed-in member alone sees.
+            response.charset = m_settings.charset.toLatin1();
+            response.body = discuzBytes(
+                QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"%1\" />"
+                               "<meta name=\"generator\" content=\"Discuz! X3.4\" /><title>演示论坛</title></head><body>%2</body></html>")
+                    .arg(m_settings.charset,
+                         signedIn ? QStringLiteral("<strong>%1</strong> <a href=\"member.php?mod=logging&amp;action=logout&amp;formhash=%2\">退出</a>")
+                                        .arg(m_settings.user, QString::fromLatin1(m_formhash))
+                                  : QStringLiteral("<a href=\"member.php?mod=logging&amp;action=login\">登录</a>")));
         } else if (path == "/" || path == "/index.php") {
             const QString member = signedIn ? QStringLiteral("欢迎你，%1 | <a href=\"login.php?action=quit\">退出</a>")
                                                   .arg(m_settings.user)
@@ -416,6 +428,47 @@ private:
         return response;
     }
 
+    // Discuz! X's login: the form with its formhash, then the post checked against it; a message page either way.
+    Response discuzLogin(const QByteArray &method, const QHash<QByteArray, QString> &query, const QByteArray &body)
+    {
+        Response response;
+        response.charset = m_settings.charset.toLatin1();
+        if (method != "POST") {
+            response.body = discuzBytes(DiscuzMarkup::loginPage(QString::fromLatin1(m_formhash), m_settings.charset));
+            return response;
+        }
+        QHash<QByteArray, QString> form;
+        for (const QByteArray &entry : body.split('&')) {
+            const qsizetype equals = entry.indexOf('=');
+            if (equals > 0)
+                form.insert(entry.left(equals), textOfForm(QByteArray::fromPercentEncoding(QByteArray(entry.mid(equals + 1)).replace('+', ' '))));
+        }
+        QString message;
+        if (query.value("loginsubmit") != QLatin1String("yes") || form.value("formhash") != QString::fromLatin1(m_formhash)) {
+            message = QStringLiteral("抱歉，您的请求来路不正确或表单验证串不符");
+        } else if (form.value("username") == m_settings.user && form.value("password") == m_settings.password) {
+            m_servedPages = 0; // signing in again lifts a block
+            m_blockedNow = false;
+            const QByteArray session = QUuid::createUuid().toByteArray(QUuid::Id128);
+            m_sessions.insert(session);
+            response.headers << "Set-Cookie: session=" + session + "; path=/";
+            message = QStringLiteral("欢迎您回来，%1，现在将转入登录前页面").arg(m_settings.user);
+        } else {
+            message = QStringLiteral("登录失败，用户名或密码不对");
+        }
+        response.body = discuzBytes(DiscuzMarkup::messagePage(message, m_settings.charset));
+        return response;
+    }
+
+    QString textOfForm(const QByteArray &bytes) const
+    {
+        if (m_settings.charset == QLatin1String("utf-8"))
+            return QString::fromUtf8(bytes);
+        if (m_settings.charset == QLatin1String("big5"))
+            return GbkCodec::strictText(bytes, GbkCodec::CodePage::Big5).value_or(QString());
+        return Gbk::decode(bytes);
+    }
+
     static QHash<QByteArray, QString> queryOf(const QByteArray &target)
     {
         QHash<QByteArray, QString> query;
@@ -510,6 +563,7 @@ private:
     bool m_blockedNow = false;
     bool m_threadGone = false;
     int m_pinnedPid = 0; // a reply shown again at the top of page 1
+    QByteArray m_formhash = QUuid::createUuid().toByteArray(QUuid::Id128).left(8); // Discuz! X's form check
     int m_servedPages = 0;
     int m_pageRequests = 0;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Signing in to a Discuz! X forum through its own login form (member.php?mod=logging&action=login): the form read
+// first for its address and formhash, then posted with the member's name and password in the forum's charset.
+namespace DiscuzSignIn {
+
+using Fetch = std::function<QByteArray(const QByteArray &address)>;
+using Post = std::function<QByteArray(const QByteArray &address, const QList<QByteArray> &form)>;
+
+struct Outcome
+{
+    bool posted = false; // the form was found and posted
+    QString message;     // the forum's answer in its own words (its message page), or why nothing was posted
+};
+
+// The forum at baseAddress (ending in "/"); the caller reads the front page afterwards to see whether it worked.
+Outcome signIn(const QString &baseAddress, const QString &user, const QString &password, const Fetch &fetch,
+               const Post &post);
+
+// The front page shows a signed-in member: Discuz! X links its sign-out (action=logout) for one alone.
+bool showsSignedInMember(const QByteArray &frontPage);
+
+} // namespace DiscuzSignIn
