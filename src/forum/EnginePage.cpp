@@ -127,7 +127,8 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
     if (replyNodes.empty())
         messagePage(engine, firstText(document, engine.message, {}), pageNo);
 
-    for (const HtmlDocument::Node &node : replyNodes) {
+    for (size_t replyIndex = 0; replyIndex < replyNodes.size(); ++replyIndex) {
+        const HtmlDocument::Node &node = replyNodes[replyIndex];
         if (!firstText(document, engine.shownAgain, node).isEmpty())
             continue;
         EngineReply reply;
@@ -144,15 +145,22 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
         else if (const int number = firstNumber(floor); number > 0)
             reply.floor = number - engine.floorNumbersFrom + 1;
         reply.postId = firstText(document, engine.postId, node);
+        // The reply's words: its text node, or (a page without a node per reply) the nodes the text names up to
+        // the next reply's.
         const std::vector<HtmlDocument::Node> words = firstNodes(document, engine.text, node);
-        if (!words.empty()) {
+        const HtmlDocument::Node nextReply = replyIndex + 1 < replyNodes.size() ? replyNodes[replyIndex + 1] : HtmlDocument::Node();
+        QString text;
+        for (const HtmlDocument::Node &part : words) {
+            if (part == nextReply)
+                break;
             std::vector<HtmlDocument::Node> leftOut;
             for (const QString &expression : engine.textLeftOut.expressions) {
-                for (const HtmlDocument::Node &left : document.nodes(expression, words.front()))
+                for (const HtmlDocument::Node &left : document.nodes(expression, part))
                     leftOut.push_back(left);
             }
-            reply.text = words.front().visibleText(leftOut).simplified();
+            text += part.visibleText(leftOut) + QLatin1Char('\n');
         }
+        reply.text = text.simplified();
         reply.edited = !firstText(document, engine.edited, node).isEmpty();
         page.replies.push_back(reply);
     }

@@ -153,6 +153,9 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                               {QStringLiteral("path"), [&](const toml::node &path) {
                                    form.path = reader.text(path, QStringLiteral("path"));
                                }},
+                              {QStringLiteral("query_name"), [&](const toml::node &name) {
+                                   form.queryName = reader.text(name, QStringLiteral("query_name"));
+                               }},
                               {QStringLiteral("query"), [&](const toml::node &query) {
                                    for (auto &&[key, value] : reader.table(query, QStringLiteral("query")))
                                        form.query.append({QString::fromStdString(std::string(key.str())),
@@ -160,6 +163,7 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                                }},
                           });
                           const bool namesThread = form.path.contains(QLatin1String("{tid}"))
+                              || form.queryName.contains(QLatin1String("{tid}"))
                               || std::any_of(form.query.cbegin(), form.query.cend(),
                                              [](const auto &pair) { return pair.second == QLatin1String("{tid}"); });
                           if (!namesThread)
@@ -285,6 +289,20 @@ std::optional<ThreadAddress> threadAddressOf(const ForumEngine &engine, const QU
             continue;
         QString tid = matched.captured(QStringLiteral("tid"));
         QString page = matched.captured(QStringLiteral("page"));
+        if (!form.queryName.isEmpty()) {
+            // The thread named by a parameter's name: "?tid-123.html&page=2".
+            const QRegularExpression namePattern = pathPattern(form.queryName);
+            QRegularExpressionMatch named;
+            for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+                if (value.isEmpty() && (named = namePattern.match(key)).hasMatch())
+                    break;
+            }
+            if (!named.hasMatch())
+                continue;
+            tid = named.captured(QStringLiteral("tid"));
+            if (named.captured(QStringLiteral("page")).size() > 0)
+                page = named.captured(QStringLiteral("page"));
+        }
         bool fits = true;
         for (const auto &[key, wanted] : form.query) {
             const QString value = query.queryItemValue(key, QUrl::FullyDecoded);

@@ -25,6 +25,7 @@ struct ForumEngine
     {
         QString path;
         QList<QPair<QString, QString>> query;
+        QString queryName; // a query parameter named like the path ("?tid-{tid}.html"), without a value
         int line = 0;
     };
     // A field read from a reply's node: the first expression that finds text wins.

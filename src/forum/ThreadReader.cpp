@@ -66,7 +66,10 @@ public:
             if (reply.floor == 1)
                 return Gbk::encode(reply.author);
         }
-        return {};
+        // A forum that numbers no floors: the first page's first post.
+        const bool numbered = std::any_of(m_page.replies.cbegin(), m_page.replies.cend(),
+                                          [](const EngineReply &reply) { return reply.floor > 0; });
+        return numbered || m_page.replies.empty() ? QByteArray() : Gbk::encode(m_page.replies.front().author);
     }
     QString forumName() const override { return m_page.generator.isEmpty() ? m_engine.name : m_page.generator; }
     void scan(ReplySink &sink) const override

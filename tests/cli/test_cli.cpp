@@ -403,7 +403,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("rowsKept");
         QTest::newRow("unknown engine") << QStringList{} << "thread-1-1-1.html" << QStringList{"--engine", "nope"} << 2
-                                        << "没有叫 nope 的论坛引擎（有：archive、discuz-x" << 0;
+                                        << "没有叫 nope 的论坛引擎（有：archive、discuz-archiver、discuz-x、phpwind）" << 0;
         QTest::newRow("not the engine's address") << QStringList{} << "read/1.html" << QStringList{"--engine", "discuz-x"}
                                                   << 2 << "不是 Discuz! X 的帖子地址" << 0;
         QTest::newRow("thread gone") << QStringList{} << "thread-2-1-1.html" << QStringList{} << 5

@@ -120,6 +120,13 @@ private slots:
                                                             << phpwindThread;
         QTest::newRow("a forum's list") << "http://bbs.example.com/forum.php?mod=forumdisplay&fid=2" << 0LL << 0 << "";
         QTest::newRow("PHPWind's forum list") << "http://bbs.example.com/thread.php?fid=2" << 0LL << 0 << "";
+        const QString archived = "http://bbs.example.com/archiver/?tid-55.html&page=1";
+        QTest::newRow("Discuz! X archiver") << "http://bbs.example.com/archiver/?tid-55.html" << 55LL << 1 << archived;
+        QTest::newRow("Discuz! X archiver, a page") << "http://bbs.example.com/archiver/?tid-55.html&page=4" << 55LL << 4
+                                                    << archived;
+        QTest::newRow("Discuz! X archiver, index.php") << "http://bbs.example.com/archiver/index.php?tid-55.html&page=2"
+                                                       << 55LL << 2 << archived;
+        QTest::newRow("Discuz! X archiver's forum list") << "http://bbs.example.com/archiver/?fid-2.html" << 0LL << 0 << "";
         QTest::newRow("a thread id that is no number") << "http://bbs.example.com/forum.php?mod=viewthread&tid=12a" << 0LL << 0 << "";
         QTest::newRow("an archive page") << "http://bbs.example.com/read/1.html" << 0LL << 0 << "";
         QTest::newRow("not the web") << "ftp://bbs.example.com/thread-1-1-1.html" << 0LL << 0 << "";
@@ -134,7 +141,9 @@ private slots:
         QCOMPARE(thread.has_value(), tid != 0);
         if (!thread)
             return;
-        QCOMPARE(thread->engine->id, canonical.contains("read.php") ? QStringLiteral("phpwind") : QStringLiteral("discuz-x"));
+        QCOMPARE(thread->engine->id, canonical.contains("read.php") ? QStringLiteral("phpwind")
+                                     : canonical.contains("?tid-")  ? QStringLiteral("discuz-archiver")
+                                                                    : QStringLiteral("discuz-x"));
         QCOMPARE(thread->tid, tid);
         QCOMPARE(thread->page, page);
         QCOMPARE(pageAddress(*thread, 1), canonical);
@@ -274,6 +283,8 @@ private slots:
         QTest::newRow("Discuz! X, GBK") << "discuz" << "gbk" << "thread-1-2-1.html";
         QTest::newRow("Discuz! X, UTF-8") << "discuz" << "utf-8" << "thread-1-2-1.html";
         QTest::newRow("Discuz! X, Big5") << "discuz" << "big5" << "thread-1-2-1.html";
+        QTest::newRow("Discuz! X archiver, GBK") << "discuz-archiver" << "gbk" << "archiver/?tid-1.html&page=2";
+        QTest::newRow("Discuz! X archiver, UTF-8") << "discuz-archiver" << "utf-8" << "archiver/?tid-1.html";
         QTest::newRow("PHPWind, GBK") << "phpwind" << "gbk" << "read-htm-tid-1-page-2.html";
         QTest::newRow("PHPWind, UTF-8") << "phpwind" << "utf-8" << "read-htm-tid-1-page-2.html";
     }
@@ -286,13 +297,15 @@ private slots:
         QVERIFY(forum.running());
         const bool traditional = charset == "big5";
         const bool phpwind = engine == "phpwind";
+        // The archiver shows no floors and no post ids, and the edit note as words of the post.
+        const bool archiver = engine == "discuz-archiver";
         const QString edited = traditional ? "改過了" : "改过了";
         forum.control("edit?floor=3&text=" + QUrl::toPercentEncoding(edited));
         forum.control("delete?floor=5");
         forum.control("pin?floor=15");
         const auto thread = threadAddressOf(builtInEngines(), QUrl(forum.base() + address));
         QVERIFY(thread);
-        QCOMPARE(thread->engine->id, phpwind ? QStringLiteral("phpwind") : QStringLiteral("discuz-x"));
+        QCOMPARE(thread->engine->id, phpwind ? QStringLiteral("phpwind") : archiver ? engine : QStringLiteral("discuz-x"));
         HttpClient http;
         std::vector<Row> rows;
         int total = 1;
@@ -313,13 +326,17 @@ private slots:
             const QString text = floor == 3 ? edited
                 : (traditional ? QString("第%1樓的回覆：今天天氣很好，我們一起去公園散步吧，順便聊聊這個帖子。")
                                : QString("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。")).arg(floor);
-            const QString postId = phpwind && floor == 0 ? QString("tpc") : QString::number(1000 + floor);
-            expected.emplace_back(names.at(floor % 6), text,
-                                  QString("2008-05-06 %1:%2:00").arg(8 + floor / 60, 2, 10, QChar('0')).arg(floor % 60, 2, 10, QChar('0')),
-                                  floor + 1, postId, floor == 3);
+            const QString postId = archiver ? QString() : phpwind && floor == 0 ? QString("tpc") : QString::number(1000 + floor);
+            const QString time = QString("2008-05-06 %1:%2:00").arg(8 + floor / 60, 2, 10, QChar('0')).arg(floor % 60, 2, 10, QChar('0'));
+            if (archiver)
+                expected.emplace_back(names.at(floor % 6),
+                                      floor == 3 ? QString("本帖最后由 赵六 于 2008-5-6 08:03 编辑 ") + text : text, time, 0,
+                                      postId, false);
+            else
+                expected.emplace_back(names.at(floor % 6), text, time, floor + 1, postId, floor == 3);
         }
         QCOMPARE(rows, expected);
-        if (!phpwind) {
+        if (!phpwind && !archiver) {
             // A findpost link is sent on to the page holding the post.
             const QByteArray found = http.get((forum.base() + "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1015").toUtf8());
             QCOMPARE(readEnginePage(*thread->engine, found, {}, 2).replies.front().postId, QStringLiteral("1011"));

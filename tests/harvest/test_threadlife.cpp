@@ -474,7 +474,8 @@ private slots:
         QTest::addColumn<QString>("charset");
         QTest::addColumn<bool>("newRun");
         for (const auto &[engine, charset] : {std::pair{"discuz", "gbk"}, std::pair{"discuz", "utf-8"}, std::pair{"discuz", "big5"},
-                                              std::pair{"phpwind", "gbk"}, std::pair{"phpwind", "utf-8"}}) {
+                                              std::pair{"discuz-archiver", "gbk"}, std::pair{"phpwind", "gbk"},
+                                              std::pair{"phpwind", "utf-8"}}) {
             QTest::addRow("%s %s, one run", engine, charset) << engine << charset << false;
             QTest::addRow("%s %s, a new run before every walk", engine, charset) << engine << charset << true;
         }
@@ -488,18 +489,23 @@ private slots:
         QVERIFY(start({"--engine", engine, "--charset", charset, "--total-replies", "25", "--replies", "10"}, newRun));
         const QString base = m_forum->base();
         const bool discuz = engine == "discuz";
+        const bool archiver = engine == "discuz-archiver";
         // Five spellings of the thread, as a browser shows them.
         const QStringList spellings = discuz
             ? QStringList{"thread-1-2-1.html#pid1012", "forum.php?mod=viewthread&tid=1&extra=page%3D1&page=3",
                           "forum.php?mod=redirect&goto=findpost&ptid=1&pid=1020", "thread-1-1-1.html", "thread-1-3-1.html"}
-            : QStringList{"read-htm-tid-1-page-2.html#tpc", "read.php?tid=1&fpage=2&page=3", "read-htm-tid-1.html",
-                          "read.php?tid=1", "read-htm-tid-1-page-3-fpage-1.html"};
+            : archiver ? QStringList{"archiver/?tid-1.html&page=2", "archiver/index.php?tid-1.html&page=3",
+                                     "archiver/?tid-1.html", "archiver/?tid-1.html&page=1", "archiver/?tid-1.html&page=3"}
+                       : QStringList{"read-htm-tid-1-page-2.html#tpc", "read.php?tid=1&fpage=2&page=3", "read-htm-tid-1.html",
+                                     "read.php?tid=1", "read-htm-tid-1-page-3-fpage-1.html"};
         control("pin?floor=15");
         walk(base + spellings[0]);
         QStringList expected = discuzRows(0, 24, traditional);
         checkTable(expected);
-        QCOMPARE(m_run->walk.thread(), base + (discuz ? "forum.php?mod=viewthread&tid=1&page=1" : "read.php?tid=1&page=1"));
-        const QString forum = discuz ? "Discuz! X3.4" : "phpwind 8.7";
+        QCOMPARE(m_run->walk.thread(), base + (discuz     ? "forum.php?mod=viewthread&tid=1&page=1"
+                                               : archiver ? "archiver/?tid-1.html&page=1"
+                                                          : "read.php?tid=1&page=1"));
+        const QString forum = discuz || archiver ? "Discuz! X3.4" : "phpwind 8.7";
         QVERIFY2(m_run->host.lines.contains(QStringLiteral("论坛：%1，共 3 页，楼主是:%2").arg(forum, traditional ? "張三" : "张三")),
                  qPrintable(m_run->host.lines.join(u'\n')));
 
@@ -512,7 +518,9 @@ private slots:
         walk(base + spellings[1]);
         expected << discuzRows(25, 26, traditional);
         checkTable(expected);
-        QCOMPARE(edits(), QStringList{discuzRow(22, traditional).section(u'|', 0, 2) + u'|' + edited});
+        // The archiver shows the forum's edit note among the post's words.
+        const QString newText = archiver ? excerpt("本帖最后由 小明 于 2008-5-6 08:22 编辑 " + edited) : edited;
+        QCOMPARE(edits(), QStringList{discuzRow(22, traditional).section(u'|', 0, 2) + u'|' + newText});
 
         // A reply deleted on page 1 moves every later one up a place; the forum's floors stay.
         control("delete?floor=5");

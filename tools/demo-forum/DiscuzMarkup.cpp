@@ -56,6 +56,30 @@ QString threadPage(int tid, int page, int pageTotal, const std::vector<Post> &po
     return markup;
 }
 
+QString archiverPage(int tid, int page, int pageTotal, const std::vector<Post> &posts, const QString &charset)
+{
+    QString markup = head(charset, QStringLiteral("比赛帖 - 灌水区"));
+    markup += QStringLiteral("<div id=\"nav\">\n\t<a href=\"./\">论坛</a> &rsaquo; <a href=\"?fid-2.html\">灌水区</a> &rsaquo; 比赛帖\n</div>\n"
+                             "\n<div id=\"content\">\n");
+    for (const Post &post : posts)
+        markup += QStringLiteral("\t<p class=\"author\">\n\t\t\t<strong>%1</strong>\n\t\t发表于 %2\t</p>\n\t\t<h3></h3>\n\t\t%3\n")
+                      .arg(post.author, post.time, post.message);
+    markup += QStringLiteral("\t<div class=\"page\">\n\t\t");
+    if (pageTotal > 1) {
+        // arch_multi(): the pages from ten before this one to nine after it.
+        markup += QStringLiteral("页: \n");
+        for (int p = qMax(1, page - 10); p <= qMin(pageTotal, page + 9); ++p)
+            markup += (p == page ? QStringLiteral("<strong>[%1]</strong>").arg(p)
+                                 : QStringLiteral("<a href=\"?tid-%1.html&page=%2\">%2</a>").arg(tid).arg(p))
+                + QStringLiteral(" \n");
+    }
+    markup += QStringLiteral("\t</div>\n</div>\n\n<div id=\"end\">\n\t查看完整版本:\n\t<a href=\"../forum.php?mod=viewthread&tid=%1&page=%2\" "
+                             "target=\"_blank\"><strong>比赛帖</strong></a>\n</div>\n</body></html>\n")
+                  .arg(tid)
+                  .arg(page);
+    return markup;
+}
+
 QString messagePage(const QString &message, const QString &charset)
 {
     return head(charset, QStringLiteral("提示信息"))

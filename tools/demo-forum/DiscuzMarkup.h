@@ -22,6 +22,10 @@ struct Post
 QString threadPage(int tid, int page, int pageTotal, const std::vector<Post> &posts, const QString &charset);
 // A message page as showmessage() writes it.
 QString messagePage(const QString &message, const QString &charset);
+// A page of the archiver (source/archiver/forum/viewthread.php, the pager of arch_multi()): each post's author
+// line, then its subject and message as plain siblings. Post::floor and Post::pid are not shown; Post::time is
+// the time as dgmdate() writes it, Post::message the message as text with <br /> for line breaks.
+QString archiverPage(int tid, int page, int pageTotal, const std::vector<Post> &posts, const QString &charset);
 // The login page (member/login.htm): its form with the formhash.
 QString loginPage(const QString &formhash, const QString &charset);
 // The forum's edit note, as its editor adds it to a post's message.

@@ -1,8 +1,8 @@
 // A small forum on 127.0.0.1 for trying Vantorel end to end: a front page, a login at "login.php?" that sets
 // a session cookie, and threads as GBK archive pages at /read/<thread>_<page>.html, or (--engine discuz) thread 1
 // as Discuz! X pages at /forum.php?mod=viewthread&tid=1&page=<page> and /thread-1-<page>-1.html, or (--engine
-// phpwind) as PHPWind 8.7 pages at /read.php?tid=1&page=<page> and /read-htm-tid-1-page-<page>.html, in GBK, UTF-8
-// or Big5.
+// phpwind) as PHPWind 8.7 pages at /read.php?tid=1&page=<page> and /read-htm-tid-1-page-<page>.html, or (--engine
+// discuz-archiver) as Discuz! X's archiver at /archiver/?tid-1.html&page=<page>, in GBK, UTF-8 or Big5.
 #include "common/Gbk.h"
 #include "common/GbkCodec.h"
 #include "demo-forum/DiscuzMarkup.h"
@@ -259,6 +259,8 @@ private:
                                             .arg(member));
         } else if (m_settings.engine == QLatin1String("discuz") && (path == "/forum.php" || path.startsWith("/thread-"))) {
             response = discuzResponse(path, queryOf(target));
+        } else if (m_settings.engine == QLatin1String("discuz-archiver") && (path == "/archiver/" || path == "/archiver/index.php")) {
+            response = archiverResponse(target);
         } else if (m_settings.engine == QLatin1String("phpwind") && (path == "/read.php" || path.startsWith("/read-htm-tid-"))) {
             response = phpwindResponse(path, queryOf(target));
         } else if (path.startsWith("/read/") && path.endsWith(".html")) {
@@ -372,6 +374,43 @@ private:
                                  reply.user.toHtmlEscaped(), QStringLiteral("发表于 %1").arg(shown), message});
             }
             response.body = discuzBytes(DiscuzMarkup::threadPage(1, page, pages, posts, m_settings.charset));
+            ++m_servedPages;
+        }
+        return response;
+    }
+
+    // Thread 1 as Discuz! X's archiver serves it at archiver/?tid-1.html&page=N: the posts' words as text (the edit
+    // note, its codes stripped, among them), no floors, a page past the end answered with the last.
+    Response archiverResponse(const QByteArray &target)
+    {
+        const QHash<QByteArray, QString> query = queryOf(target);
+        Response response;
+        response.charset = m_settings.charset.toLatin1();
+        const int perPage = qMax(1, m_settings.repliesPerPage);
+        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        int tid = 0;
+        for (const QByteArray &entry : target.mid(target.indexOf('?') + 1).split('&')) {
+            if (entry.startsWith("tid-") && entry.endsWith(".html"))
+                tid = entry.mid(4, entry.size() - 9).toInt();
+        }
+        const int page = qMin(pages, qMax(1, query.value("page", QStringLiteral("1")).toInt()));
+        ++m_pageRequests;
+        const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
+        if (tid != 1 || m_threadGone) {
+            response.body = discuzBytes(DiscuzMarkup::messagePage(
+                QStringLiteral("抱歉，指定的主题不存在或已被删除或正在被审核"), m_settings.charset));
+        } else if (blocked) {
+            response.body = discuzBytes(DiscuzMarkup::messagePage(QStringLiteral("您需要先登录才能继续本操作"), m_settings.charset));
+        } else {
+            std::vector<DiscuzMarkup::Post> posts;
+            for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r) {
+                const Reply &reply = m_replies.at(r);
+                const QString shown = QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
+                                          .toString(QStringLiteral("yyyy-M-d HH:mm"));
+                const QString note = reply.edited ? QStringLiteral("本帖最后由 %1 于 %2 编辑 <br />\n").arg(reply.user, shown) : QString();
+                posts.push_back({QString(), QString(), reply.user.toHtmlEscaped(), shown, note + reply.text.toHtmlEscaped()});
+            }
+            response.body = discuzBytes(DiscuzMarkup::archiverPage(1, page, pages, posts, m_settings.charset));
             ++m_servedPages;
         }
         return response;
@@ -605,7 +644,8 @@ int main(int argc, char **argv)
     const QCommandLineOption blockKind(QStringLiteral("block-kind"), QStringLiteral("login or captcha."),
                                        QStringLiteral("kind"), QStringLiteral("login"));
     const QCommandLineOption engine(QStringLiteral("engine"),
-                                    QStringLiteral("archive (the archive pages), discuz (Discuz! X thread pages) or phpwind (PHPWind 8.7 read pages)."),
+                                    QStringLiteral("archive (the archive pages), discuz (Discuz! X thread pages), discuz-archiver (its archiver) or "
+                                                   "phpwind (PHPWind 8.7 read pages)."),
                                     QStringLiteral("engine"), QStringLiteral("archive"));
     const QCommandLineOption charset(QStringLiteral("charset"), QStringLiteral("A Discuz! X or PHPWind forum's: gbk, utf-8 or big5."),
                                      QStringLiteral("charset"), QStringLiteral("gbk"));
@@ -624,9 +664,10 @@ int main(int argc, char **argv)
     settings.blockKind = parser.value(blockKind);
     settings.engine = parser.value(engine);
     settings.charset = parser.value(charset);
-    if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz"), QStringLiteral("phpwind")}.contains(settings.engine)
+    if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz"), QStringLiteral("discuz-archiver"), QStringLiteral("phpwind")}
+             .contains(settings.engine)
         || !QStringList{QStringLiteral("gbk"), QStringLiteral("utf-8"), QStringLiteral("big5")}.contains(settings.charset)) {
-        QTextStream(stderr) << "demo-forum: --engine is archive, discuz or phpwind, --charset gbk, utf-8 or big5\n";
+        QTextStream(stderr) << "demo-forum: --engine is archive, discuz, discuz-archiver or phpwind, --charset gbk, utf-8 or big5\n";
         return 2;
     }
     const int total = parser.value(totalReplies).toInt();
@@ -644,6 +685,7 @@ int main(int argc, char **argv)
         << "  统计的网址 (thread address): http://127.0.0.1:" << forum.port()
         << (settings.engine == QLatin1String("discuz")    ? "/forum.php?mod=viewthread&tid=1\n"
             : settings.engine == QLatin1String("phpwind") ? "/read.php?tid=1\n"
+            : settings.engine == QLatin1String("discuz-archiver") ? "/archiver/?tid-1.html\n"
                                                           : "/read/1.html\n");
     out.flush();
     return app.exec();
