@@ -129,7 +129,9 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
 
     for (size_t replyIndex = 0; replyIndex < replyNodes.size(); ++replyIndex) {
         const HtmlDocument::Node &node = replyNodes[replyIndex];
-        if (!firstText(document, engine.shownAgain, node).isEmpty())
+        // A copy shown away from its floor, and a reply the forum shows as removed, are not on the page: a removed
+        // reply stored before stays as a deleted one does, and one never stored is not stored.
+        if (!firstText(document, engine.shownAgain, node).isEmpty() || !firstText(document, engine.removed, node).isEmpty())
             continue;
         EngineReply reply;
         reply.author = firstText(document, engine.author, node);

@@ -205,6 +205,7 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                       engine.floorNumbersFrom = int(number->get());
                   }},
                  {QStringLiteral("shown_again"), field(engine.shownAgain, QStringLiteral("page.shown_again"))},
+                 {QStringLiteral("removed"), field(engine.removed, QStringLiteral("page.removed"))},
                  {QStringLiteral("page_total"), field(engine.pageTotal, QStringLiteral("page.page_total"))},
                  {QStringLiteral("page_total_when_missing"), [&](const toml::node &missing) {
                       const auto *number = missing.as_integer();

@@ -52,6 +52,7 @@ struct ForumEngine
     QHash<QString, int> floorNames; // floors the forum names instead of numbering (沙发 = 2)
     int floorNumbersFrom = 1;       // the number the forum would write on the thread's first post
     Field shownAgain;               // finds something in a reply shown again away from its floor (a sticky copy)
+    Field removed;                  // finds something in a reply the forum shows as removed (banned, its author banned)
     Field pageTotal;                // the page total: the first number in its text
     int pageTotalWhenMissing = 1;   // a thread of one page has no pager
 

@@ -543,6 +543,26 @@ private slots:
         QCOMPARE(edits().size(), 1);
     }
 
+    // A reply Discuz! X shows as banned ("该帖被管理员或版主屏蔽") is not on the page: stored before, it stays as a
+    // deleted reply does (no edit recorded); banned before the walk reaches it, it is not stored.
+    void aBannedReplyLeavesAsADeletedOne_data() { bothRuns(); }
+    void aBannedReplyLeavesAsADeletedOne()
+    {
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--engine", "discuz", "--total-replies", "25", "--replies", "10"}, newRun));
+        const QString thread = m_forum->base() + "forum.php?mod=viewthread&tid=1";
+        walk(thread);
+        checkTable(discuzRows(0, 24, false));
+        control("ban?floor=3");
+        control("ban?floor=21");
+        grow(2);
+        control("ban?floor=26");
+        walk(thread);
+        checkTable(discuzRows(0, 25, false));
+        QCOMPARE(edits(), QStringList());
+        QCOMPARE(m_run->errors, QStringList());
+    }
+
 private:
     static void bothRuns()
     {

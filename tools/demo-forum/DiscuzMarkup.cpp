@@ -26,9 +26,12 @@ QString postMarkup(int tid, const Post &post)
                "<td class=\"plc\"><div class=\"pi\"><strong><a href=\"forum.php?mod=redirect&amp;goto=findpost&amp;ptid=%6&amp;pid=%1\" id=\"postnum%1\">%2</a></strong>\n"
                "<div class=\"pti\"><div class=\"authi\"><img class=\"authicn vm\" id=\"authicon%1\" src=\"x.gif\" />\n"
                "<em id=\"authorposton%1\">%4</em><span class=\"pipe\">|</span><a href=\"forum.php?mod=viewthread&amp;tid=%6&amp;page=1&amp;authorid=7\" rel=\"nofollow\">只看该作者</a></div></div></div>\n"
-               "<div class=\"pct\"><div class=\"pcb\"><div class=\"t_fsz\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"t_f\" id=\"postmessage_%1\">\n"
-               "%5</td></tr></table></div></div></div></td></tr></table></div>\n")
-        .arg(post.pid, post.floor, post.author, post.time, post.message)
+               "<div class=\"pct\"><div class=\"pcb\">%5</div></div></td></tr></table></div>\n")
+        .arg(post.pid, post.floor, post.author, post.time,
+             post.banned ? QStringLiteral("<div class=\"locked\">提示: <em>该帖被管理员或版主屏蔽</em></div>")
+                         : QStringLiteral("<div class=\"t_fsz\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"t_f\" "
+                                          "id=\"postmessage_%1\">\n%2</td></tr></table></div>")
+                               .arg(post.pid, post.message))
         .arg(tid);
 }
 } // namespace

@@ -15,6 +15,7 @@ struct Post
     QString author;
     QString time;    // as the time's <em> holds it: "发表于 2012-3-4 12:34:56" or a relative time in a <span>
     QString message; // the post's message markup
+    bool banned = false; // shown as banned in place of its message
 };
 
 // Page `page` of thread `tid`, `pageTotal` pages in all (no pager for one), declaring `charset` in its meta

@@ -20,6 +20,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
@@ -56,6 +57,7 @@ struct Reply
     int pid = 0;         // the post's id (Discuz! X)
     int number = 0;      // its floor (Discuz! X: kept when a post before it is deleted; 1 is the first post)
     bool edited = false; // edited since it was posted (Discuz! X adds its edit note)
+    bool banned = false; // banned by a moderator (Discuz! X shows a notice in place of the message)
 };
 
 // The reply a thread gets as its floor-th post, when the forum makes it up.
@@ -322,6 +324,19 @@ private:
         return Gbk::encode(text);
     }
 
+    // The message Discuz! X answers a thread page with in place of the thread (a thread gone, a block); none where
+    // it serves the page. Counts the request.
+    std::optional<QString> discuzRefusal(int tid)
+    {
+        ++m_pageRequests;
+        if (tid != 1 || m_threadGone)
+            return QStringLiteral("抱歉，指定的主题不存在或已被删除或正在被审核");
+        if (m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter))
+            return m_settings.blockKind == QLatin1String("captcha") ? QStringLiteral("请输入验证码后继续浏览")
+                                                                    : QStringLiteral("您需要先登录才能继续本操作");
+        return std::nullopt;
+    }
+
     // Thread 1 as a Discuz! X forum serves it: its pages in both address forms, a findpost link sent on to
     // the post's page, message pages for a thread gone and a block.
     Response discuzResponse(const QByteArray &path, const QHash<QByteArray, QString> &query)
@@ -350,16 +365,8 @@ private:
             tid = parts.value(1).toInt();
             page = qMax(1, parts.value(2).toInt());
         }
-        ++m_pageRequests;
-        const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
-        if (tid != 1 || m_threadGone) {
-            response.body = discuzBytes(DiscuzMarkup::messagePage(
-                QStringLiteral("抱歉，指定的主题不存在或已被删除或正在被审核"), m_settings.charset));
-        } else if (blocked) {
-            response.body = discuzBytes(DiscuzMarkup::messagePage(
-                m_settings.blockKind == QLatin1String("captcha") ? QStringLiteral("请输入验证码后继续浏览")
-                                                                 : QStringLiteral("您需要先登录才能继续本操作"),
-                m_settings.charset));
+        if (const std::optional<QString> refusal = discuzRefusal(tid)) {
+            response.body = discuzBytes(DiscuzMarkup::messagePage(*refusal, m_settings.charset));
         } else {
             page = qMin(page, pages); // Discuz! X answers a page past the end with the last one
             std::vector<DiscuzMarkup::Post> posts;
@@ -371,7 +378,7 @@ private:
                 const QString message = (reply.edited ? DiscuzMarkup::editNote(reply.user, shown) : QString())
                     + reply.text.toHtmlEscaped();
                 posts.push_back({QString::number(reply.pid), DiscuzMarkup::floorLink(reply.number, traditional),
-                                 reply.user.toHtmlEscaped(), QStringLiteral("发表于 %1").arg(shown), message});
+                                 reply.user.toHtmlEscaped(), QStringLiteral("发表于 %1").arg(shown), message, reply.banned});
             }
             response.body = discuzBytes(DiscuzMarkup::threadPage(1, page, pages, posts, m_settings.charset));
             ++m_servedPages;
@@ -394,13 +401,8 @@ private:
                 tid = entry.mid(4, entry.size() - 9).toInt();
         }
         const int page = qMin(pages, qMax(1, query.value("page", QStringLiteral("1")).toInt()));
-        ++m_pageRequests;
-        const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
-        if (tid != 1 || m_threadGone) {
-            response.body = discuzBytes(DiscuzMarkup::messagePage(
-                QStringLiteral("抱歉，指定的主题不存在或已被删除或正在被审核"), m_settings.charset));
-        } else if (blocked) {
-            response.body = discuzBytes(DiscuzMarkup::messagePage(QStringLiteral("您需要先登录才能继续本操作"), m_settings.charset));
+        if (const std::optional<QString> refusal = discuzRefusal(tid)) {
+            response.body = discuzBytes(DiscuzMarkup::messagePage(*refusal, m_settings.charset));
         } else {
             std::vector<DiscuzMarkup::Post> posts;
             for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r) {
@@ -543,6 +545,9 @@ private:
             m_replies[floor].edited = true;
             if (query.contains("user"))
                 m_replies[floor].user = query.value("user");
+        } else if (what == "ban" && floorExists) {
+            // A moderator bans the reply: Discuz! X shows a notice in its place.
+            m_replies[floor].banned = true;
         } else if (what == "pin" && floorExists) {
             // A moderator pins the reply to the top of the thread's first page (PHPWind's 置顶).
             m_pinnedPid = m_replies.at(floor).pid;
