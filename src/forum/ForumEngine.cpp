@@ -153,6 +153,11 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                               {QStringLiteral("path"), [&](const toml::node &path) {
                                    form.path = reader.text(path, QStringLiteral("path"));
                                }},
+                              {QStringLiteral("page"), [&](const toml::node &page) {
+                                   form.pageAddress = reader.text(page, QStringLiteral("address.forms.page"));
+                                   if (!form.pageAddress.contains(QLatin1String("{tid}")))
+                                       reader.fail(page, QStringLiteral("address.forms.page does not name {tid}"));
+                               }},
                               {QStringLiteral("query_name"), [&](const toml::node &name) {
                                    form.queryName = reader.text(name, QStringLiteral("query_name"));
                                }},
@@ -324,6 +329,7 @@ std::optional<ThreadAddress> threadAddressOf(const ForumEngine &engine, const QU
         base.setPath(path.left(slash + 1));
         ThreadAddress thread;
         thread.engine = &engine;
+        thread.pageAddress = form.pageAddress.isEmpty() ? engine.pageAddress : form.pageAddress;
         thread.base = base.toString();
         thread.tid = tid.toLongLong();
         bool pageReads = false;
@@ -345,7 +351,7 @@ std::optional<ThreadAddress> threadAddressOf(const std::vector<ForumEngine> &eng
 
 QString pageAddress(const ThreadAddress &thread, int page)
 {
-    QString address = thread.engine->pageAddress;
+    QString address = thread.pageAddress;
     address.replace(QLatin1String("{base}"), thread.base);
     address.replace(QLatin1String("{tid}"), QString::number(thread.tid));
     address.replace(QLatin1String("{page}"), QString::number(page));

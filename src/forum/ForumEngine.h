@@ -26,6 +26,7 @@ struct ForumEngine
         QString path;
         QList<QPair<QString, QString>> query;
         QString queryName; // a query parameter named like the path ("?tid-{tid}.html"), without a value
+        QString pageAddress; // page n of a thread this form names, where it is not the engine's address.page
         int line = 0;
     };
     // A field read from a reply's node: the first expression that finds text wins.
@@ -92,6 +93,7 @@ struct ThreadAddress
     QString base; // the address up to the last '/' of its path
     qint64 tid = 0;
     int page = 1;
+    QString pageAddress; // page n's address: {base}, {tid}, {page}
 };
 
 // What engine, thread and page an address names; none where no form of the engine reads it. Fragments and query

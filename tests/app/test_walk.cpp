@@ -311,6 +311,28 @@ private slots:
         QCOMPARE(w.db.rows(), uninterruptedWalk(30));
     }
 
+    // A Discuz! X forum that asks to sign in at page 3: the walk stops there with the forum's words, and 登录
+    // signs in through Discuz! X's own form, after which the walk goes on to the whole table.
+    void aDiscuzForumThatAsksToSignInPartWay()
+    {
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "23", "--replies", "10", "--block-after", "2"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        w.readPageCount(forum.base() + "thread-1-1-1.html");
+        w.harvest();
+        QCOMPARE(w.prompts.texts("error"), QStringList{"Discuz! X 要求登录才能看第 3 页：您需要先登录才能继续本操作"});
+        QCOMPARE(w.form->walk().pageNo(), 3);
+        QCOMPARE(w.db.rows().size(), 20);
+        w.child<QLineEdit>("Edit3")->setText(forum.base());
+        w.child<QLineEdit>("Edit1")->setText("demo");
+        w.child<QLineEdit>("Edit2")->setText("demo");
+        QTest::mouseClick(w.child<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QTRY_VERIFY(w.logLines().contains("demo 登录成功!"));
+        w.harvest();
+        QCOMPARE(w.db.rows(), discuzRows(23));
+    }
+
     void anEmptyPageThatIsNotTheLastIsLogged()
     {
         RawHttpServer server([](const QByteArray &, int) {
@@ -651,15 +673,8 @@ private slots:
         QCOMPARE(w.child<QLineEdit>("Edit5")->text(), pasted);
         QCOMPARE(w.logLines(), QStringList{"论坛：Discuz! X3.4，共 3 页，楼主是:张三"});
         w.harvest();
-        QStringList expected;
-        for (int floor = 0; floor < 23; ++floor) {
-            if (floor == 4)
-                continue;
-            const QString text = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
-            // 50 GBK bytes, a character cut in two dropped.
-            expected << QStringList{label(floor), demoUsers.at(floor % 6), text.left(floor < 10 ? 25 : 26), demoTime(floor)}
-                            .join(u'|');
-        }
+        QStringList expected = discuzRows(23);
+        expected.removeAt(4); // deleted on the forum before the walk
         QCOMPARE(w.db.rows(), expected);
         QCOMPARE(gridRows(w), expected);
 

@@ -126,6 +126,8 @@ private slots:
                                                     << archived;
         QTest::newRow("Discuz! X archiver, index.php") << "http://bbs.example.com/archiver/index.php?tid-55.html&page=2"
                                                        << 55LL << 2 << archived;
+        QTest::newRow("Discuz! X archiver through forum.php")
+            << "http://bbs.example.com/forum.php?mod=viewthread&tid=55&archiver=1&page=3" << 55LL << 3 << archived;
         QTest::newRow("Discuz! X archiver's forum list") << "http://bbs.example.com/archiver/?fid-2.html" << 0LL << 0 << "";
         QTest::newRow("a thread id that is no number") << "http://bbs.example.com/forum.php?mod=viewthread&tid=12a" << 0LL << 0 << "";
         QTest::newRow("an archive page") << "http://bbs.example.com/read/1.html" << 0LL << 0 << "";
