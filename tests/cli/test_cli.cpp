@@ -382,6 +382,38 @@ private slots:
         QCOMPARE(db.rows(), discuzRows(23));
     }
 
+    // The checkable draw over a Discuz! X thread, its rule announced under another spelling of the thread: the list
+    // holds the forum's own floors (one deleted before the walk), and the files and the store verify.
+    void aCheckableDrawOverADiscuzThread()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "40", "--replies", "10"});
+        forum.control("delete?floor=4");
+        QCOMPARE(runCli({"walk", forum.base() + "thread-1-2-1.html", "--db", db.path()}).exitCode, 0);
+        const QString rules = db.folder() + "/规则", published = db.folder() + "/公示";
+        QCOMPARE(runCli({"draw-rule", forum.base() + "forum.php?mod=viewthread&tid=1&page=3", "--until", "2008-05-06 08:35:59",
+                         "--value", "2008-05-06 福彩3D 开奖号码", "-k", "3", "--pool", "floors", "--out", rules})
+                     .exitCode,
+                 0);
+        const Outcome publishing = runCli({"draw", "--rule", rules + "/规则.txt", "--value", "583", "--db", db.path(),
+                                           "--out", published});
+        QCOMPARE(publishing.exitCode, 0);
+        QStringList expected{"编号|候选|楼层|回复日期|回复内容"};
+        const QStringList rows = discuzRows(36);
+        for (int floor = 0; floor <= 35; ++floor) {
+            if (floor == 4)
+                continue;
+            const QStringList row = rows[floor].split(u'|');
+            expected << QStringList{QString::number(expected.size()), row[0], QString::number(floor), row[3], row[2]}.join(u'|');
+        }
+        QCOMPARE(csvRowsReadBack(published + "/名单.csv", true), expected);
+        const QStringList verifying{"verify", published + "/公示.txt", published + "/名单.csv"};
+        QCOMPARE(runCli(verifying).out, QStringLiteral("一致\n"));
+        const Outcome fromStored = runCli(verifying + QStringList{"--db", db.path()});
+        QCOMPARE(fromStored.exitCode, 0);
+        QCOMPARE(fromStored.out.split(u'\n').value(0), QStringLiteral("一致：公示、名单和数据库里存的回复相符"));
+    }
+
     void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()
     {
         QTest::addColumn<QStringList>("forumArguments");
