@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@ public:
     virtual void setDate(const QByteArray &date) = 0;
     // The forum numbers its replies itself: the next name is this floor (0: the opening post).
     virtual void setForumFloor(int /*floorNo*/) {}
+    // The forum's own id of the next reply, where it shows one.
+    virtual void setPostId(const QString & /*postId*/) {}
     // True when name, content and date all hold bytes.
     virtual bool complete() const = 0;
     // Stores the complete reply and empties the three parts.

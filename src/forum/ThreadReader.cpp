@@ -77,6 +77,8 @@ public:
         for (const EngineReply &reply : m_page.replies) {
             if (reply.floor > 0)
                 sink.setForumFloor(reply.floor - 1);
+            if (!reply.postId.isEmpty())
+                sink.setPostId(reply.postId);
             sink.setName(Gbk::encode(reply.author));
             sink.setContent(replyExcerpt(reply.text));
             sink.setDate(DateTimeText::toStorage(reply.time).toLatin1());

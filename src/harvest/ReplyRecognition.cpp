@@ -52,6 +52,7 @@ void ReplyRecognition::load(std::vector<KnownReply> known)
     m_known.clear();
     m_byText = {};
     m_byUserDate = {};
+    m_byPostId.clear();
     m_lastLabel = noLabel;
     m_cursor = 0;
     for (KnownReply &reply : known)
@@ -63,6 +64,8 @@ void ReplyRecognition::remember(KnownReply known)
     const int index = int(m_known.size());
     m_byText.add(wholeReplyKey(known.reply), index);
     m_byUserDate.add(userAndDateKey(known.reply), index);
+    if (!known.postId.isEmpty())
+        m_byPostId.insert(known.postId, index);
     m_lastLabel = std::max(m_lastLabel, known.floorNo);
     m_known.push_back(std::move(known));
 }
@@ -109,8 +112,18 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
     };
 
     // First the replies seen as they were stored, then, between those, replies whose text changed.
+    // A reply with a post id is the stored one with that id, or new: never another by its values.
+    const auto byId = [&](int i) {
+        const QString &id = scanned[size_t(i)].postId;
+        return id.isEmpty() ? -2 : m_byPostId.value(id, -1);
+    };
     std::vector<std::vector<int>> candidates(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
+        if (const int k = byId(i); k != -2) {
+            if (k >= 0)
+                candidates[size_t(i)].push_back(k);
+            continue;
+        }
         for (const int k : alike(scanned[size_t(i)].form, true, int(m_cursor), int(m_known.size()))) {
             if (fits(i, k))
                 candidates[size_t(i)].push_back(k);
@@ -118,16 +131,33 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
     }
     std::vector<int> match = alignInOrder(candidates);
     std::vector<bool> edited(size_t(count), false);
+    for (int i = 0; i < count; ++i) {
+        if (match[size_t(i)] >= 0 && byId(i) >= 0)
+            edited[size_t(i)] = m_known[size_t(match[size_t(i)])].reply.content != scanned[size_t(i)].form.content;
+    }
     for (int i = 0; i < count;) {
-        if (match[size_t(i)] >= 0) {
+        if (match[size_t(i)] >= 0 || byId(i) != -2) {
             ++i;
             continue;
         }
         int gapEnd = i;
-        while (gapEnd < count && match[size_t(gapEnd)] < 0)
+        while (gapEnd < count && match[size_t(gapEnd)] < 0 && byId(gapEnd) == -2)
             ++gapEnd;
-        const int low = i > 0 ? match[size_t(i - 1)] + 1 : int(m_cursor);
-        const int high = gapEnd < count ? match[size_t(gapEnd)] : int(m_known.size());
+        // Between the nearest matches around the gap (a reply recognised by its id may be new, matching nothing).
+        int low = int(m_cursor);
+        for (int before = i - 1; before >= 0; --before) {
+            if (match[size_t(before)] >= 0) {
+                low = match[size_t(before)] + 1;
+                break;
+            }
+        }
+        int high = int(m_known.size());
+        for (int after = gapEnd; after < count; ++after) {
+            if (match[size_t(after)] >= 0) {
+                high = match[size_t(after)];
+                break;
+            }
+        }
         std::vector<std::vector<int>> gapCandidates(size_t(gapEnd - i));
         for (int g = i; g < gapEnd; ++g) {
             for (const int k : alike(scanned[size_t(g)].form, false, low, high)) {
@@ -174,6 +204,7 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
         fresh.position = positionOf(i);
         fresh.floorNo = label;
         fresh.reply = reply.form;
+        fresh.postId = reply.postId;
         outcome.newReplies.push_back(std::move(fresh));
     }
     // The counter goes on from the last label given.

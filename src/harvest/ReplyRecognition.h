@@ -14,10 +14,12 @@ struct ScannedForm
     int counter = 0;        // the floor counter when it was handed over
     bool blankName = false; // a blank name repeats the label before it
     int forumFloor = -1;    // the floor the forum numbers the reply with (0: the opening post); -1 where it does not
+    QString postId = {};    // the forum's id of the post; empty where it shows none
 };
 
-// Recognising a page's replies among those stored for the thread before: in order, first by user name, date
-// and text, then, between those, by user name and date alone (an edited reply). A stored reply keeps its forum
+// Recognising a page's replies among those stored for the thread before: a reply with the forum's post id by that
+// id alone (its text changed: an edit; its author renamed or its time written anew: the same reply); the others in
+// order, first by user name, date and text, then, between those, by user name and date alone (an edited reply). A stored reply keeps its forum
 // floor or moves up (deletions before it), never down. What matches keeps its label; what is new is numbered
 // on from the thread's last label. No forum and no database: the records come in, the outcome goes out.
 class ReplyRecognition
@@ -73,6 +75,7 @@ private:
     std::vector<KnownReply> m_known;
     Chains m_byText;     // user, date and content
     Chains m_byUserDate; // user and date
+    QHash<QString, int> m_byPostId; // the forum's post id, the last stored with it
     int m_lastLabel = noLabel;
     size_t m_cursor = 0;
 };

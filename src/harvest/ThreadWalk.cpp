@@ -38,6 +38,7 @@ public:
     void setContent(const QByteArray &content) override { m_walk.m_pending.content = content; }
     void setDate(const QByteArray &date) override { m_walk.m_pending.date = date; }
     // The next name rises to the forum's own floor.
+    void setPostId(const QString &postId) override { m_postId = postId; }
     void setForumFloor(int floorNo) override
     {
         m_walk.m_floorNo = floorNo - 1;
@@ -53,15 +54,17 @@ public:
         const PendingBytes &pending = m_walk.m_pending;
         // Without an open table the reply is stored the old way, which reports what is missing.
         const StoredReply form = m_walk.m_replies.active() ? storedForm(pending) : StoredReply{};
-        scanned.push_back({form, pending, m_walk.m_floorNo, Gbk::trimmed(pending.name).isEmpty(), m_forumFloor});
+        scanned.push_back({form, pending, m_walk.m_floorNo, Gbk::trimmed(pending.name).isEmpty(), m_forumFloor, m_postId});
         m_walk.m_pending = {};
         m_forumFloor = -1;
+        m_postId.clear();
     }
     std::vector<ScannedReply> scanned;
 
 private:
     ThreadWalk &m_walk;
     int m_forumFloor = -1;
+    QString m_postId;
 };
 
 ThreadWalk::ThreadWalk(WalkHost &host, PageSource &pages, ADODataSet &replies, WalkStore &store, QObject *parent)
@@ -368,7 +371,7 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
     std::vector<ScannedForm> scannedForms;
     for (const ScannedReply &reply : scanned) {
         forms.push_back(reply.form);
-        scannedForms.push_back({reply.form, reply.counter, reply.blankName, reply.forumFloor});
+        scannedForms.push_back({reply.form, reply.counter, reply.blankName, reply.forumFloor, reply.postId});
     }
     if (page > 1 && count > 0 && forms == m_previousPage)
         return false;

@@ -118,6 +118,7 @@ private:
         int counter;     // the floor counter when it was handed over
         bool blankName;
         int forumFloor;  // as the forum numbers it; -1 where it does not
+        QString postId;  // the forum's id of the post; empty where it shows none
     };
 
     void walkPage();

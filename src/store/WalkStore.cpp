@@ -115,7 +115,8 @@ bool WalkStore::tablesExist()
         return true;
     sqlite3 *db = databaseOf(m_connection);
     m_tablesMade = tableExists(db, "vantorel_replies") && tableExists(db, "vantorel_edits")
-        && tableExists(db, "vantorel_walk") && columnExists(db, "vantorel_walk", "per_page");
+        && tableExists(db, "vantorel_walk") && columnExists(db, "vantorel_walk", "per_page")
+        && columnExists(db, "vantorel_replies", "post_id");
     return m_tablesMade;
 }
 
@@ -138,6 +139,9 @@ void WalkStore::ensureTables()
                  "content TEXT, date TEXT, reply_rowid INTEGER NOT NULL)");
         exec(db, "CREATE TABLE IF NOT EXISTS vantorel_edits (reply INTEGER NOT NULL, new_content TEXT, "
                  "seen TEXT NOT NULL)");
+        // The forum's own post ids (Discuz! X, PHPWind), added to records kept before they were known.
+        if (!columnExists(db, "vantorel_replies", "post_id"))
+            exec(db, "ALTER TABLE vantorel_replies ADD COLUMN post_id TEXT");
         // Links kept by earlier versions: rowids only, taken over with the values their rows hold now.
         if (tableExists(db, "vantorel_walk_rows")) {
             exec(db, "INSERT INTO vantorel_replies (thread, page, position, floor_no, label, user, content, "
@@ -183,8 +187,11 @@ std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
     if (!tablesExist())
         return known;
     sqlite3 *db = databaseOf(m_connection);
-    const Statement rows = prepare(db, "SELECT id, page, position, floor_no, user, content, date, reply_rowid "
-                                       "FROM vantorel_replies WHERE thread = ? ORDER BY id");
+    const bool postIds = columnExists(db, "vantorel_replies", "post_id");
+    const Statement rows = prepare(db, postIds ? "SELECT id, page, position, floor_no, user, content, date, reply_rowid, "
+                                                 "post_id FROM vantorel_replies WHERE thread = ? ORDER BY id"
+                                               : "SELECT id, page, position, floor_no, user, content, date, reply_rowid, "
+                                                 "NULL FROM vantorel_replies WHERE thread = ? ORDER BY id");
     bindText(rows.get(), 1, thread);
     eachRow(db, rows.get(), [&](sqlite3_stmt *row) {
         KnownReply reply;
@@ -194,6 +201,7 @@ std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
         reply.floorNo = sqlite3_column_int(row, 3);
         reply.reply = {textAt(row, 4), textAt(row, 5), textAt(row, 6)};
         reply.rowId = sqlite3_column_int64(row, 7);
+        reply.postId = textAt(row, 8);
         known.push_back(std::move(reply));
     });
     return known;
@@ -273,7 +281,7 @@ qint64 WalkStore::recordReply(const QString &thread, const KnownReply &reply, co
 {
     sqlite3 *db = databaseOf(m_connection);
     sqlite3_stmt *link = kept(*m_link, "INSERT INTO vantorel_replies (thread, page, position, floor_no, label, "
-                                       "user, content, date, reply_rowid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                       "user, content, date, reply_rowid, post_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     bindText(link, 1, thread);
     sqlite3_bind_int(link, 2, reply.page);
     if (reply.position >= 0)
@@ -284,6 +292,8 @@ qint64 WalkStore::recordReply(const QString &thread, const KnownReply &reply, co
     bindText(link, 7, reply.reply.content);
     bindText(link, 8, reply.reply.date);
     sqlite3_bind_int64(link, 9, reply.rowId);
+    if (!reply.postId.isEmpty())
+        bindText(link, 10, reply.postId);
     stepToEnd(db, link);
     return sqlite3_last_insert_rowid(db);
 }

@@ -47,6 +47,7 @@ struct KnownReply
     int floorNo = 0;    // the number of its label in `data`
     StoredReply reply;
     qint64 rowId = 0;   // its row in `data` when stored
+    QString postId;     // the forum's id of the post, where the forum shows one
 };
 
 // A thread's saved walk: where its last page began, the replies per page seen, its title and how many of

@@ -563,6 +563,24 @@ private slots:
         QCOMPARE(m_run->errors, QStringList());
     }
 
+    // A reply whose author's name the forum shows anew (renamed) is the same post by its id: not stored again, and
+    // its text unchanged, no edit; a reply edited and renamed at once is one edit.
+    void aReplyIsKnownByItsPostId_data() { bothRuns(); }
+    void aReplyIsKnownByItsPostId()
+    {
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--engine", "discuz", "--total-replies", "25", "--replies", "10"}, newRun));
+        const QString thread = m_forum->base() + "forum.php?mod=viewthread&tid=1";
+        walk(thread);
+        control("edit?floor=22&user=" + QUrl::toPercentEncoding("改名了"));
+        control("edit?floor=23&user=" + QUrl::toPercentEncoding("也改名了") + "&text=" + QUrl::toPercentEncoding("又改了字"));
+        grow(1);
+        walk(thread);
+        checkTable(discuzRows(0, 25, false));
+        QCOMPARE(edits(), QStringList{discuzRow(23, false).section(u'|', 0, 2) + "|又改了字"});
+        QCOMPARE(m_run->errors, QStringList());
+    }
+
 private:
     static void bothRuns()
     {

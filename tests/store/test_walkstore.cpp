@@ -16,6 +16,20 @@
 
 #include <QTest>
 
+// A database file's records and its rows, as a walk opens them.
+struct OpenStore
+{
+    explicit OpenStore(const TempDatabase &db)
+    {
+        connection.setDatabaseFile(db.path());
+        rows.setSql(ReplySql::allReplies().sql, {});
+        rows.open();
+    }
+    ADOConnection connection{"c"};
+    WalkStore records{connection};
+    ADODataSet rows{"ADOQuery1", &connection};
+};
+
 class TestWalkStore : public QObject
 {
     Q_OBJECT
@@ -198,6 +212,42 @@ private slots:
         QCOMPARE(known[1].floorNo, 1);
         QCOMPARE(known[1].reply, (StoredReply{"乙", "二", "2008-05-06 08:01:00"}));
         QCOMPARE(records.load("t")->rowsPresent, 2);
+    }
+
+    // Records kept before the forum's post ids were: the column is added, the old records read without an id, a new
+    // one keeps its own.
+    void recordsKeptBeforePostIdsAreTakenOver()
+    {
+        TempDatabase db;
+        db.addReply("楼主", "甲", "一", "2008-05-06 08:00:00");
+        db.exec({"CREATE TABLE vantorel_walk (thread TEXT PRIMARY KEY, page INTEGER NOT NULL, floor_no INTEGER NOT "
+                 "NULL, pending_name BLOB, pending_content BLOB, pending_date BLOB, per_page INTEGER NOT NULL DEFAULT 0, "
+                 "title TEXT)",
+                 "CREATE TABLE vantorel_replies (id INTEGER PRIMARY KEY, thread TEXT NOT NULL, page INTEGER NOT NULL, "
+                 "position INTEGER, floor_no INTEGER NOT NULL, label TEXT, user TEXT, content TEXT, date TEXT, "
+                 "reply_rowid INTEGER NOT NULL)",
+                 "CREATE TABLE vantorel_edits (reply INTEGER NOT NULL, new_content TEXT, seen TEXT NOT NULL)",
+                 "INSERT INTO vantorel_walk VALUES ('t', 1, 0, x'', x'', x'', 0, NULL)",
+                 "INSERT INTO vantorel_replies VALUES (1, 't', 1, 0, 0, '楼主', '甲', '一', '2008-05-06 08:00:00', 1)"});
+        OpenStore open(db);
+        WalkStore &records = open.records;
+        ADODataSet &rows = open.rows;
+        PageWrite page;
+        page.thread = "t";
+        KnownReply fresh;
+        fresh.page = 1;
+        fresh.position = 1;
+        fresh.floorNo = 1;
+        fresh.reply = {"乙", "二", "2008-05-06 08:01:00"};
+        fresh.postId = "77";
+        page.replies.push_back(fresh);
+        page.labels.push_back("1楼");
+        records.storePage(page, rows);
+        const std::vector<KnownReply> known = records.knownReplies("t");
+        QCOMPARE(known.size(), size_t(2));
+        QCOMPARE(known[0].postId, QString());
+        QCOMPARE(known[1].postId, QStringLiteral("77"));
+        QCOMPARE(db.rows(), (QStringList{"楼主|甲|一|2008-05-06 08:00:00", "1楼|乙|二|2008-05-06 08:01:00"}));
     }
 
     void anEditIsRecordedOncePerNewText()
