@@ -275,8 +275,9 @@ private slots:
         QCOMPARE(shown, said);
     }
 
-    // The demo forum's thread walked page by page through the engine in each charset: after an edit, a deletion and
-    // (PHPWind) a reply pinned to the top, the whole table as the forum holds it.
+    // The demo forum's 5-page thread walked page by page through the engine in each charset: its last half hour's
+    // posts showing their age (the whole time in a title), after an edit, a deletion and (PHPWind) a reply pinned to
+    // the top, the whole table as the forum holds it.
     void theDemoForumsThreadReadsWhole_data()
     {
         QTest::addColumn<QString>("engine");
@@ -295,7 +296,8 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, charset);
         QFETCH(QString, address);
-        DemoForumProcess forum({"--engine", engine, "--charset", charset, "--total-replies", "23", "--replies", "10"});
+        DemoForumProcess forum({"--engine", engine, "--charset", charset, "--total-replies", "45", "--replies", "10", "--now",
+                                "2008-05-06T09:00"});
         QVERIFY(forum.running());
         const bool traditional = charset == "big5";
         const bool phpwind = engine == "phpwind";
@@ -318,11 +320,11 @@ private slots:
             const std::vector<Row> pageRows = rowsOf(read);
             rows.insert(rows.end(), pageRows.begin(), pageRows.end());
         }
-        QCOMPARE(total, 3);
+        QCOMPARE(total, 5);
         const QStringList names = traditional ? QStringList{"張三", "李四", "王五", "趙六", "小明", "alice"}
                                               : QStringList{"张三", "李四", "王五", "赵六", "小明", "alice"};
         std::vector<Row> expected;
-        for (int floor = 0; floor < 23; ++floor) {
+        for (int floor = 0; floor < 45; ++floor) {
             if (floor == 5)
                 continue;
             const QString text = floor == 3 ? edited

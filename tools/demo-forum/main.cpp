@@ -40,6 +40,7 @@ struct Settings
     QString password = QStringLiteral("demo");
     QString engine = QStringLiteral("archive"); // or discuz, phpwind
     QString charset = QStringLiteral("gbk");    // a Discuz! X or PHPWind forum's: gbk, utf-8 or big5
+    QDateTime now; // the forum's clock (Discuz! X, PHPWind): a post less than an hour old shows its age
 };
 
 const QStringList userNames{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
@@ -377,8 +378,12 @@ private:
                                           .toString(QStringLiteral("yyyy-M-d HH:mm:ss"));
                 const QString message = (reply.edited ? DiscuzMarkup::editNote(reply.user, shown) : QString())
                     + reply.text.toHtmlEscaped();
+                const QString age = ageOf(reply.time);
                 posts.push_back({QString::number(reply.pid), DiscuzMarkup::floorLink(reply.number, traditional),
-                                 reply.user.toHtmlEscaped(), QStringLiteral("发表于 %1").arg(shown), message, reply.banned});
+                                 reply.user.toHtmlEscaped(),
+                                 age.isEmpty() ? QStringLiteral("发表于 %1").arg(shown)
+                                               : QStringLiteral("发表于 <span title=\"%1\">%2</span>").arg(shown, age),
+                                 message, reply.banned});
             }
             response.body = discuzBytes(DiscuzMarkup::threadPage(1, page, pages, posts, m_settings.charset));
             ++m_servedPages;
@@ -452,8 +457,9 @@ private:
                 const QString pid = lou == 0 ? QStringLiteral("tpc") : QString::number(reply.pid);
                 const QString message = reply.text.toHtmlEscaped()
                     + (reply.edited ? PhpwindMarkup::editNote(pid, reply.user, reply.time) : QString());
+                const QString age = ageOf(reply.time);
                 return PhpwindMarkup::Post{pid, PhpwindMarkup::floorLink(lou), reply.user.toHtmlEscaped(), reply.time,
-                                           reply.time, message, pinned};
+                                           age.isEmpty() ? reply.time : age, message, pinned};
             };
             if (page == 1 && m_pinnedPid > 0) {
                 for (const Reply &reply : std::as_const(m_replies)) {
@@ -508,6 +514,22 @@ private:
         if (m_settings.charset == QLatin1String("big5"))
             return GbkCodec::strictText(bytes, GbkCodec::CodePage::Big5).value_or(QString());
         return Gbk::decode(bytes);
+    }
+
+    // How recent a post shows its time, as dgmdate() writes it (the whole time goes in the title): none where the
+    // forum's clock is not set or the post is an hour old or more.
+    QString ageOf(const QString &time) const
+    {
+        if (!m_settings.now.isValid())
+            return {};
+        const qint64 seconds = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm")).secsTo(m_settings.now);
+        if (seconds < 0 || seconds >= 3600)
+            return {};
+        if (seconds > 1800)
+            return QStringLiteral("半小时前");
+        if (seconds > 60)
+            return QStringLiteral("%1&nbsp;分钟前").arg(seconds / 60);
+        return seconds > 0 ? QStringLiteral("%1&nbsp;秒前").arg(seconds) : QStringLiteral("刚刚");
     }
 
     static QHash<QByteArray, QString> queryOf(const QByteArray &target)
@@ -654,8 +676,12 @@ int main(int argc, char **argv)
                                     QStringLiteral("engine"), QStringLiteral("archive"));
     const QCommandLineOption charset(QStringLiteral("charset"), QStringLiteral("A Discuz! X or PHPWind forum's: gbk, utf-8 or big5."),
                                      QStringLiteral("charset"), QStringLiteral("gbk"));
+    const QCommandLineOption now(QStringLiteral("now"),
+                                 QStringLiteral("The forum's clock, YYYY-MM-DDTHH:MM (Discuz! X, PHPWind): posts less than an hour "
+                                                "old show their age, the whole time in a title."),
+                                 QStringLiteral("time"));
     parser.addOptions({port, pages, replies, delay, failPage, failCount, failStatus, retryAfter, totalReplies,
-                       blockAfter, blockKind, engine, charset});
+                       blockAfter, blockKind, engine, charset, now});
     parser.process(app);
 
     Settings settings;
@@ -669,6 +695,7 @@ int main(int argc, char **argv)
     settings.blockKind = parser.value(blockKind);
     settings.engine = parser.value(engine);
     settings.charset = parser.value(charset);
+    settings.now = QDateTime::fromString(parser.value(now), Qt::ISODate);
     if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz"), QStringLiteral("discuz-archiver"), QStringLiteral("phpwind")}
              .contains(settings.engine)
         || !QStringList{QStringLiteral("gbk"), QStringLiteral("utf-8"), QStringLiteral("big5")}.contains(settings.charset)) {
