@@ -3,6 +3,7 @@
 #include "cli/CliCommon.h"
 #include "cli/Console.h"
 #include "cli/DrawCommands.h"
+#include "cli/ProbeCommand.h"
 #include "cli/TableCommands.h"
 #include "cli/WalkCommand.h"
 #include "common/AppError.h"
@@ -16,6 +17,7 @@ const char *const usage =
     "用法: vantorel-cli COMMAND [options]\n"
     "\n"
     "  walk THREAD-ADDRESS   统计一个帖子（接着上次的进度，或 --restart 重新统计）\n"
+    "  probe ADDRESS         试读一页：论坛引擎在这一页上找到的回复，什么也不存\n"
     "  export FILE           导出回复（html、xlsx 或 csv）\n"
     "  rank                  回复排行\n"
     "  floors FLOORS         查楼层（如 \"100, 200, 520-522\" 或 \"每 100 楼\"）\n"
@@ -41,6 +43,8 @@ int main(int argc, char *argv[])
     try {
         if (command == QLatin1String("walk"))
             return runWalkCommand(arguments);
+        if (command == QLatin1String("probe"))
+            return runProbeCommand(arguments);
         if (command == QLatin1String("export"))
             return runExportCommand(arguments);
         if (command == QLatin1String("draw-rule"))

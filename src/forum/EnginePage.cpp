@@ -105,10 +105,16 @@ QDateTime readTime(const QString &text, const QStringList &formats, const QDateT
                    ErrorKind::PageContent);
 }
 
-} // namespace
+// What a field's expressions were, for a fault that names them.
+QString expressionsOf(const ForumEngine::Field &field)
+{
+    return field.expressions.join(QStringLiteral(" | "));
+}
 
-EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
-                          const QDateTime &answeredAt)
+// The page read; a reply without author or time throws, unless the faults of every reply are wanted (a probe),
+// where each field that found nothing is named with its expressions and the reply is kept as it reads.
+EnginePage readPage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
+                    const QDateTime &answeredAt, std::vector<QStringList> *faults)
 {
     // The forum's wall clock when it answered: times are kept as the forum shows them (no time zone, as UTC).
     const QDateTime answered = (answeredAt.isValid() ? answeredAt.toUTC() : QDateTime::currentDateTimeUtc())
@@ -135,12 +141,32 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
             continue;
         EngineReply reply;
         reply.author = firstText(document, engine.author, node);
-        reply.time = readTime(firstText(document, engine.time, node), engine.timeFormats, answered);
-        if (reply.author.isEmpty() || !reply.time.isValid())
+        const QString timeWritten = firstText(document, engine.time, node);
+        reply.time = readTime(timeWritten, engine.timeFormats, answered);
+        if (faults) {
+            QStringList said;
+            const auto nothing = [&](const QString &name, const ForumEngine::Field &field) {
+                said << QStringLiteral("%1：%2 什么也没找到").arg(name, expressionsOf(field));
+            };
+            if (reply.author.isEmpty())
+                nothing(QStringLiteral("作者"), engine.author);
+            if (timeWritten.isEmpty())
+                nothing(QStringLiteral("时间"), engine.time);
+            else if (!reply.time.isValid())
+                said << QStringLiteral("时间：“%1”不合 %2").arg(timeWritten, engine.timeFormats.join(QStringLiteral("、")));
+            if (!engine.floor.expressions.isEmpty() && firstText(document, engine.floor, node).isEmpty())
+                nothing(QStringLiteral("楼层"), engine.floor);
+            if (!engine.postId.expressions.isEmpty() && firstText(document, engine.postId, node).isEmpty())
+                nothing(QStringLiteral("帖子号"), engine.postId);
+            if (firstNodes(document, engine.text, node).empty())
+                nothing(QStringLiteral("内容"), engine.text);
+            faults->push_back(said);
+        } else if (reply.author.isEmpty() || !reply.time.isValid()) {
             throw AppError(QStringLiteral("论坛配置 %1 在第 %2 页第 %3 条回复上没有找到%4")
                                .arg(engine.id).arg(pageNo).arg(page.replies.size() + 1)
                                .arg(reply.author.isEmpty() ? QStringLiteral("作者") : QStringLiteral("时间")),
                            ErrorKind::PageContent);
+        }
         const QString floor = firstText(document, engine.floor, node);
         if (engine.floorNames.contains(floor))
             reply.floor = engine.floorNames.value(floor);
@@ -169,6 +195,22 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
     const QString total = firstText(document, engine.pageTotal, {});
     page.pageTotal = total.isEmpty() ? engine.pageTotalWhenMissing : std::max(1, firstNumber(total));
     return page;
+}
+
+} // namespace
+
+EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
+                          const QDateTime &answeredAt)
+{
+    return readPage(engine, body, contentType, pageNo, answeredAt, nullptr);
+}
+
+EngineProbe probeEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
+                            const QDateTime &answeredAt)
+{
+    EngineProbe probe;
+    probe.page = readPage(engine, body, contentType, pageNo, answeredAt, &probe.faults);
+    return probe;
 }
 
 QByteArray replyExcerpt(const QString &words)

@@ -137,6 +137,18 @@ EnginePage readEnginePage(const ForumEngine &engine, QByteArrayView body, QByteA
 // daylight-saving gap) nor its zone file is consulted.
 QDateTime wallClockTime(const QString &text, const QString &format);
 
+// A page read to see what an engine finds on it, before anything is stored: every reply as it reads (author or
+// time possibly missing), and for each the fields that found nothing, named with their expressions ("作者：.//b
+// 什么也没找到", a time that does not read with the formats). A message page, or bytes that are no text of the
+// page's charset, throw as readEnginePage throws.
+struct EngineProbe
+{
+    EnginePage page;
+    std::vector<QStringList> faults; // for each reply of page.replies
+};
+EngineProbe probeEnginePage(const ForumEngine &engine, QByteArrayView body, QByteArrayView contentType, int pageNo,
+                            const QDateTime &answeredAt = {});
+
 // A reply's words as the table's 回复内容 keeps them: GBK, at most 50 bytes, a character cut in two dropped (a
 // character GBK has no form for reads as '?').
 QByteArray replyExcerpt(const QString &words);

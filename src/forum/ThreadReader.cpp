@@ -148,6 +148,17 @@ std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed, const 
     return std::make_shared<EngineReader>(*thread);
 }
 
+std::optional<ThreadAddress> engineThreadOf(const QString &typed, const QString &engineId)
+{
+    const QString address = typed.trimmed();
+    if (engineId == archiveId)
+        return std::nullopt;
+    if (engineId.isEmpty())
+        return threadAddressOf(builtInEngines(), QUrl(address));
+    threadReaderFor(typed, engineId); // a name no engine has, or an address its forms do not read, says so
+    return threadAddressOf(*builtInEngine(engineId), QUrl(address));
+}
+
 QString typedThreadAddress(const QString &typed)
 {
     const std::shared_ptr<const ThreadReader> reader = threadReaderFor(typed);

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "forum/ForumEngine.h"
 #include "forum/WebPage.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class ReplySink;
-struct ForumEngine;
 
 // A page of a thread as its reader understood it.
 class ThreadPage
@@ -51,6 +52,9 @@ std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed);
 // The same with the engine named ("archive" for the archive pages); throws AppError (Usage) for a name no
 // engine has, or an address the engine's forms do not read.
 std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed, const QString &engineId);
+// The thread an engine reads at the address (the engine named, or the first whose forms read it); none for an
+// archive address. Throws AppError (Usage) as threadReaderFor does.
+std::optional<ThreadAddress> engineThreadOf(const QString &typed, const QString &engineId = {});
 // The address as the window's box keeps it: an archive address without its ".html", another as typed.
 QString typedThreadAddress(const QString &typed);
 // The engine a forum's page names in its <meta name="generator"> ("discuz-x"); empty where none does.

@@ -414,6 +414,46 @@ private slots:
         QCOMPARE(fromStored.out.split(u'\n').value(0), QStringLiteral("一致：公示、名单和数据库里存的回复相符"));
     }
 
+    // Reading one page to see what the engine finds there, before anything is stored: every reply, and every field
+    // that found nothing named with its expressions.
+    void aProbeShowsWhatTheEngineFindsOnOnePage()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "23", "--replies", "10"});
+        const Outcome probed = runCli({"probe", forum.base() + "thread-1-3-1.html"});
+        QCOMPARE(probed.exitCode, 0);
+        QStringList expected{QStringLiteral("论坛引擎 discuz-x（Discuz! X）读 %1forum.php?mod=viewthread&tid=1&page=3：第 3 页，共 3 页，找到 3 条回复")
+                                 .arg(forum.base()),
+                             "楼层\t作者\t时间\t帖子号\t内容"};
+        for (int floor = 20; floor < 23; ++floor)
+            expected << QStringList{label(floor), demoUsers.at(floor % 6), demoTime(floor), QString::number(1000 + floor),
+                                    QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor).left(40)}
+                            .join(u'\t');
+        QCOMPARE(probed.out.split(u'\n', Qt::SkipEmptyParts), expected);
+
+        // A reply without its time's words and one without the author's link: the fields that found nothing.
+        std::vector<DiscuzMarkup::Post> posts{
+            {"11", "楼主", "张三", "发表于 很久以前", "比赛开始"},
+            {"12", "沙发", "", "发表于 2012-3-4 12:00:00", "第一"},
+        };
+        const QByteArray page = Gbk::encode(DiscuzMarkup::threadPage(5, 1, 1, posts, "gbk"));
+        RawHttpServer server([&](const QByteArray &, int) { return RawHttpServer::response("HTTP/1.1 200 OK", {}, page); });
+        const Outcome faulty = runCli({"probe", QString::fromLatin1(server.url("/forum.php?mod=viewthread&tid=5"))});
+        QCOMPARE(faulty.exitCode, 4);
+        const QStringList said = faulty.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(said.mid(2, 2), (QStringList{"楼主\t张三\t(没有)\t11\t比赛开始", "1楼\t(没有)\t2012-03-04 12:00:00\t12\t第一"}));
+        QVERIFY2(said.contains(QStringLiteral("第 1 条回复的时间：“发表于 很久以前”不合 yyyy-M-d HH:mm:ss、yyyy-M-d HH:mm")),
+                 qPrintable(faulty.out));
+        QVERIFY2(said.contains(QStringLiteral("第 2 条回复的作者：tr/td[@class='pls']//div[@class='authi']/a[contains(@href,'uid=')] | "
+                                              ".//td[@class='pls']//div[@class='authi']/a[contains(@href,'uid=')] | "
+                                              ".//td[@class='plc']//div[@class='authi']/a[contains(@href,'uid=') and normalize-space()!=''] "
+                                              "什么也没找到")),
+                 qPrintable(faulty.out));
+        // An archive address is read by its markers, with no engine to probe.
+        QCOMPARE(runCli({"probe", forum.base() + "read/1.html"}).exitCode, 2);
+        QCOMPARE(db.rows(), QStringList());
+    }
+
     void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()
     {
         QTest::addColumn<QStringList>("forumArguments");
