@@ -1,4 +1,6 @@
 #include "cli/CliCommon.h"
+
+#include "forum/ForumEngine.h"
 #include "cli/Console.h"
 
 #include "common/AppError.h"
@@ -100,6 +102,19 @@ QString readSecret(const QString &path, const QString &what)
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);
+}
+
+QString engineOption(const QString &engineName, const QString &profileFile)
+{
+    if (profileFile.isEmpty())
+        return engineName;
+    if (!engineName.isEmpty())
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("--engine 和 --profile 只能用一个"));
+    try {
+        return addEngineFile(profileFile).id;
+    } catch (const EngineFileError &error) {
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("论坛配置 ") + QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace Cli

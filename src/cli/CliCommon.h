@@ -46,6 +46,9 @@ void openDatabase(ADOConnection &connection, const QString &path);
 // An address the forum client takes: http:// or https:// with a host (and a port that reads); a usage error
 // naming what is accepted otherwise.
 void checkWebAddress(const QString &address, const QString &what);
+// The engine a --engine or --profile option names: the profile's file read (its fault a usage error naming its file
+// and line), else the name as given; empty where neither is set.
+QString engineOption(const QString &engineName, const QString &profileFile);
 
 // A secret kept in a file ("-": standard input), its first line without the line end.
 QString readSecret(const QString &path, const QString &what);

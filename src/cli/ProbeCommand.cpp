@@ -18,13 +18,15 @@ int runProbeCommand(const QStringList &arguments)
                                               .arg(threadReaderNames().join(QStringLiteral("、"))),
                                           QStringLiteral("NAME")};
     parser.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("帖子某一页的地址，如浏览器里显示的。"));
-    parser.addOption(engineOption);
+    const QCommandLineOption profileOption{QStringLiteral("profile"), QStringLiteral("按这个论坛配置文件（TOML）读。"),
+                                           QStringLiteral("FILE")};
+    parser.addOptions({engineOption, profileOption});
     Cli::parse(parser, arguments, QStringLiteral("试读一页：显示论坛引擎在这一页上找到的回复和没找到的字段，什么也不存。"), 1);
     const QString address = parser.positionalArguments().at(0).trimmed();
     Cli::checkWebAddress(address, QStringLiteral("地址"));
     std::optional<ThreadAddress> thread;
     try {
-        thread = engineThreadOf(address, parser.value(engineOption));
+        thread = engineThreadOf(address, Cli::engineOption(parser.value(engineOption), parser.value(profileOption)));
     } catch (const AppError &error) {
         throw CommandFailed(ExitStatus::Usage, error.message());
     }

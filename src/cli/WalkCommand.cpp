@@ -136,6 +136,8 @@ struct WalkOptions
     QCommandLineOption engine{QStringLiteral("engine"),
                               QStringLiteral("按这个论坛引擎读帖子：%1（默认按地址认）。").arg(threadReaderNames().join(QStringLiteral("、"))),
                               QStringLiteral("NAME")};
+    QCommandLineOption profile{QStringLiteral("profile"), QStringLiteral("按这个论坛配置文件（TOML）读帖子。"),
+                               QStringLiteral("FILE")};
     QCommandLineOption until{QStringLiteral("until"), QStringLiteral("截止时间：到时最后统计一次，然后结束（YYYY-MM-DDTHH:MM）。"),
                              QStringLiteral("TIME")};
 
@@ -152,7 +154,7 @@ struct WalkOptions
             QStringLiteral("THREAD-ADDRESS"),
             QStringLiteral("帖子的地址：浏览器里的任何一页（Discuz! X），或存档页，如 http://bbs.example.com/read/123.html"));
         parser.addOptions({forum, user, passwordFile, question, answerFile, restart, pace, retries, quiet, db, password,
-                           engine, every, until});
+                           engine, profile, every, until});
         Cli::parse(parser, arguments,
                    QStringLiteral("统计一个帖子：登录（如需要）、读取页数、接着上次的进度（或 --restart 重新统计）走到最后一页。"), 1);
         if (parser.isSet(password))
@@ -172,7 +174,7 @@ struct WalkOptions
         if (Gbk::isBlank(ForumPages::withoutHtmlSuffix(typed)))
             throw CommandFailed(ExitStatus::Usage, QStringLiteral("帖子地址是空的"));
         Cli::checkWebAddress(ForumPages::withoutHtmlSuffix(typed), QStringLiteral("帖子地址"));
-        engineName = parser.value(engine);
+        engineName = Cli::engineOption(parser.value(engine), parser.value(profile));
         try {
             thread = threadReaderFor(typed, engineName)->thread();
         } catch (const AppError &error) {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <utility>
 #include <toml++/toml.h>
@@ -258,6 +259,44 @@ const std::vector<ForumEngine> &builtInEngines()
         return read;
     }();
     return engines;
+}
+
+namespace {
+// The engines read from the user's files this run; a deque keeps every engine where it is while more are added.
+std::deque<ForumEngine> &userEngines()
+{
+    static std::deque<ForumEngine> engines;
+    return engines;
+}
+} // namespace
+
+const ForumEngine &addEngineFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EngineFileError(path, 0, file.errorString());
+    userEngines().push_front(readForumEngine(file.readAll(), QFileInfo(path).fileName()));
+    userEngines().front().file = path;
+    return userEngines().front();
+}
+
+std::vector<const ForumEngine *> knownEngines()
+{
+    std::vector<const ForumEngine *> engines;
+    for (const ForumEngine &engine : userEngines())
+        engines.push_back(&engine);
+    for (const ForumEngine &engine : builtInEngines())
+        engines.push_back(&engine);
+    return engines;
+}
+
+const ForumEngine *knownEngine(const QString &id)
+{
+    for (const ForumEngine *engine : knownEngines()) {
+        if (engine->id == id)
+            return engine;
+    }
+    return nullptr;
 }
 
 const ForumEngine *builtInEngine(const QString &id)

@@ -86,6 +86,14 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName);
 const std::vector<ForumEngine> &builtInEngines();
 const ForumEngine *builtInEngine(const QString &id);
 
+// An engine read from a file of the user's own (a site profile), kept for the program's life and tried before the
+// built-in ones (the latest read first); the id is the file's name without .toml. Throws EngineFileError, for a
+// file that cannot be read too.
+const ForumEngine &addEngineFile(const QString &path);
+// Every engine in the order they are tried: the user's, then the built-in ones.
+std::vector<const ForumEngine *> knownEngines();
+const ForumEngine *knownEngine(const QString &id);
+
 // A thread as an address names it.
 struct ThreadAddress
 {

@@ -120,12 +120,22 @@ QString formsOf(const ForumEngine &engine)
     return forms.join(QStringLiteral("、"));
 }
 
+// The first engine, the user's before the built-in ones, whose forms read the address.
+std::optional<ThreadAddress> threadOfAnyEngine(const QString &address)
+{
+    for (const ForumEngine *engine : knownEngines()) {
+        if (std::optional<ThreadAddress> thread = threadAddressOf(*engine, QUrl(address)))
+            return thread;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed)
 {
     const QString address = typed.trimmed();
-    if (const std::optional<ThreadAddress> thread = threadAddressOf(builtInEngines(), QUrl(address)))
+    if (const std::optional<ThreadAddress> thread = threadOfAnyEngine(address))
         return std::make_shared<EngineReader>(*thread);
     return std::make_shared<ArchiveReader>(ForumPages::withoutHtmlSuffix(address));
 }
@@ -137,7 +147,7 @@ std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed, const 
     const QString address = typed.trimmed();
     if (engineId == archiveId)
         return std::make_shared<ArchiveReader>(ForumPages::withoutHtmlSuffix(address));
-    const ForumEngine *engine = builtInEngine(engineId);
+    const ForumEngine *engine = knownEngine(engineId);
     if (!engine)
         throw AppError(QStringLiteral("没有叫 %1 的论坛引擎（有：%2）").arg(engineId, threadReaderNames().join(QStringLiteral("、"))),
                        ErrorKind::Usage);
@@ -154,9 +164,9 @@ std::optional<ThreadAddress> engineThreadOf(const QString &typed, const QString 
     if (engineId == archiveId)
         return std::nullopt;
     if (engineId.isEmpty())
-        return threadAddressOf(builtInEngines(), QUrl(address));
+        return threadOfAnyEngine(address);
     threadReaderFor(typed, engineId); // a name no engine has, or an address its forms do not read, says so
-    return threadAddressOf(*builtInEngine(engineId), QUrl(address));
+    return threadAddressOf(*knownEngine(engineId), QUrl(address));
 }
 
 QString typedThreadAddress(const QString &typed)
@@ -168,8 +178,8 @@ QString typedThreadAddress(const QString &typed)
 QStringList threadReaderNames()
 {
     QStringList names{archiveId};
-    for (const ForumEngine &engine : builtInEngines())
-        names << engine.id;
+    for (const ForumEngine *engine : knownEngines())
+        names << engine->id;
     return names;
 }
 

@@ -454,6 +454,49 @@ private slots:
         QCOMPARE(db.rows(), QStringList());
     }
 
+    // A forum engine the user writes in a file of their own: walked with it, probed with it; a fault in it names the
+    // file and the line, and nothing is stored.
+    void aProfileFileReadsAThread()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "23", "--replies", "10"});
+        const QByteArray profile = "name = \"我的论坛\"\n"
+                                   "[address]\n"
+                                   "forms = [ { path = \"forum.php\", query = { mod = \"viewthread\", tid = \"{tid}\", page = \"{page}\" } } ]\n"
+                                   "page = \"{base}forum.php?mod=viewthread&tid={tid}&page={page}\"\n"
+                                   "[page]\n"
+                                   "replies = \"//table[starts-with(@id,'pid')]\"\n"
+                                   "author = \".//div[@class='authi']/a\"\n"
+                                   "time = \".//em[starts-with(@id,'authorposton')]\"\n"
+                                   "time_formats = \"yyyy-M-d HH:mm:ss\"\n"
+                                   "floor = \".//a[starts-with(@id,'postnum')]\"\n"
+                                   "floor_names = { \"楼主\" = 1, \"沙发\" = 2, \"板凳\" = 3, \"地板\" = 4 }\n"
+                                   "text = \".//td[starts-with(@id,'postmessage_')]\"\n"
+                                   "page_total = \"(//div[@class='pg'])[1]/label/span\"\n";
+        const QString mine = db.folder() + "/mine.toml";
+        QFile file(mine);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(profile);
+        file.close();
+        const QString thread = forum.base() + "forum.php?mod=viewthread&tid=1&page=2";
+        const Outcome probed = runCli({"probe", thread, "--profile", mine});
+        QCOMPARE(probed.exitCode, 0);
+        QVERIFY2(probed.out.startsWith("论坛引擎 mine（我的论坛）读 "), qPrintable(probed.out));
+        const Outcome walked = runCli({"walk", thread, "--profile", mine, "--db", db.path()});
+        QCOMPARE(walked.exitCode, 0);
+        QVERIFY2(walked.err.contains("论坛：Discuz! X3.4，共 3 页，楼主是:张三"), qPrintable(walked.err));
+        QCOMPARE(db.rows(), discuzRows(23));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(profile + "colour = \"red\"\n");
+        file.close();
+        TempDatabase other;
+        const Outcome faulty = runCli({"walk", thread, "--profile", mine, "--db", other.path()});
+        QCOMPARE(faulty.exitCode, 2);
+        QVERIFY2(faulty.err.contains("论坛配置 mine.toml 第 14 行：unknown key page.colour"), qPrintable(faulty.err));
+        QCOMPARE(other.rows(), QStringList());
+    }
+
     void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()
     {
         QTest::addColumn<QStringList>("forumArguments");
