@@ -1,6 +1,5 @@
 #include "forum/DiscuzSignIn.h"
 
-#include "common/GbkCodec.h"
 #include "forum/HtmlDocument.h"
 #include "forum/PageText.h"
 
@@ -17,21 +16,6 @@ std::optional<QString> textOf(const QByteArray &page, PageCharset &charset)
     return pageText(page, charset);
 }
 
-QByteArray inCharset(const QString &text, PageCharset charset)
-{
-    switch (charset) {
-    case PageCharset::Utf8:
-        return text.toUtf8();
-    case PageCharset::Big5:
-        return GbkCodec::encodedIn(text, GbkCodec::CodePage::Big5);
-    case PageCharset::Gb18030:
-        return GbkCodec::encodedIn(text, GbkCodec::CodePage::Gb18030);
-    case PageCharset::Gbk:
-        break;
-    }
-    return GbkCodec::encodedIn(text, GbkCodec::CodePage::Gbk);
-}
-
 } // namespace
 
 Outcome signIn(const QString &baseAddress, const QString &user, const QString &password, const Fetch &fetch,
@@ -42,14 +26,14 @@ Outcome signIn(const QString &baseAddress, const QString &user, const QString &p
     PageCharset charset = PageCharset::Gbk;
     const std::optional<QString> formText = textOf(formPage, charset);
     if (!formText)
-        return {false, QStringLiteral("登录页不是有效的 %1 文本").arg(charsetName(charset))};
+        return {QStringLiteral("登录页不是有效的 %1 文本").arg(charsetName(charset))};
     const HtmlDocument form(*formText);
     const QString action = form.string(QStringLiteral("string((//form[@name='login'])[1]/@action)"));
     const QString formhash =
         form.string(QStringLiteral("string((//form[@name='login'])[1]//input[@name='formhash']/@value)"));
     if (action.isEmpty() || formhash.isEmpty()) {
         const QString message = form.string(QStringLiteral("normalize-space((//div[@id='messagetext']/p)[1])"));
-        return {false, message.isEmpty() ? QStringLiteral("论坛的登录页上没有登录表单") : message};
+        return {message.isEmpty() ? QStringLiteral("论坛的登录页上没有登录表单") : message};
     }
     const QString referer = form.string(QStringLiteral("string((//form[@name='login'])[1]//input[@name='referer']/@value)"));
     const QList<QByteArray> fields{
@@ -72,7 +56,7 @@ Outcome signIn(const QString &baseAddress, const QString &user, const QString &p
         if (said.isEmpty())
             said = page.string(QStringLiteral("normalize-space(//body)")).left(200);
     }
-    return {true, said};
+    return {said};
 }
 
 bool showsSignedInMember(const QByteArray &frontPage)

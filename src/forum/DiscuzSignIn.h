@@ -14,8 +14,7 @@ using Post = std::function<QByteArray(const QByteArray &address, const QList<QBy
 
 struct Outcome
 {
-    bool posted = false; // the form was found and posted
-    QString message;     // the forum's answer in its own words (its message page), or why nothing was posted
+    QString message; // the forum's answer in its own words (its message page), or why nothing was posted
 };
 
 // The forum at baseAddress (ending in "/"); the caller reads the front page afterwards to see whether it worked.

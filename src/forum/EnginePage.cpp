@@ -126,8 +126,7 @@ EnginePage readPage(const ForumEngine &engine, QByteArrayView body, QByteArrayVi
         throw AppError(QStringLiteral("第 %1 页不是有效的 %2 文本，没有存入").arg(pageNo).arg(charsetName(page.charset)),
                        ErrorKind::PageContent);
     const HtmlDocument document(*text);
-    page.generator = document.string(
-        QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)")).simplified();
+    page.generator = pageGenerator(document);
     page.title = document.string(QStringLiteral("string(//title[1])")).simplified();
     const std::vector<HtmlDocument::Node> replyNodes = firstNodes(document, engine.replies, {});
     if (replyNodes.empty())
@@ -226,6 +225,12 @@ QByteArray replyExcerpt(const QString &words)
         kept += length;
     }
     return bytes.left(kept);
+}
+
+QString pageGenerator(const HtmlDocument &page)
+{
+    return page.string(QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)"))
+        .simplified();
 }
 
 const ForumEngine *engineOfGenerator(const std::vector<ForumEngine> &engines, const QString &generator)

@@ -161,5 +161,9 @@ EngineProbe probeEnginePage(const ForumEngine &engine, QByteArrayView body, QByt
 // character GBK has no form for reads as '?').
 QByteArray replyExcerpt(const QString &words);
 
+class HtmlDocument;
+// What a page's <meta name="generator"> says ("Discuz! X3.4"), blanks folded; empty where it has none.
+QString pageGenerator(const HtmlDocument &page);
+
 // The engine a page's <meta name="generator"> names ("Discuz! X3.4" is Discuz! X); none where no engine claims it.
 const ForumEngine *engineOfGenerator(const std::vector<ForumEngine> &engines, const QString &generator);

@@ -64,19 +64,31 @@ PageCharset pageCharset(QByteArrayView contentType, QByteArrayView body, PageCha
     return engineDefault;
 }
 
-std::optional<QString> pageText(QByteArrayView body, PageCharset charset)
+namespace {
+GbkCodec::CodePage codePageOf(PageCharset charset)
 {
     switch (charset) {
-    case PageCharset::Utf8: {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(body);
-        if (utf8.hasError())
-            return std::nullopt;
-        return text;
+    case PageCharset::Gb18030: return GbkCodec::CodePage::Gb18030;
+    case PageCharset::Big5: return GbkCodec::CodePage::Big5;
+    case PageCharset::Gbk:
+    case PageCharset::Utf8: break;
     }
-    case PageCharset::Gbk: return GbkCodec::strictText(body, GbkCodec::CodePage::Gbk);
-    case PageCharset::Gb18030: return GbkCodec::strictText(body, GbkCodec::CodePage::Gb18030);
-    case PageCharset::Big5: return GbkCodec::strictText(body, GbkCodec::CodePage::Big5);
-    }
-    return std::nullopt;
+    return GbkCodec::CodePage::Gbk;
+}
+} // namespace
+
+std::optional<QString> pageText(QByteArrayView body, PageCharset charset)
+{
+    if (charset != PageCharset::Utf8)
+        return GbkCodec::strictText(body, codePageOf(charset));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QByteArray inCharset(const QString &text, PageCharset charset)
+{
+    return charset == PageCharset::Utf8 ? text.toUtf8() : GbkCodec::encodedIn(text, codePageOf(charset));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
@@ -17,3 +18,5 @@ PageCharset pageCharset(QByteArrayView contentType, QByteArrayView body, PageCha
 // The page's bytes as text; nothing where they are not all characters of the charset (the page would read as
 // mojibake).
 std::optional<QString> pageText(QByteArrayView body, PageCharset charset);
+// Text as the forum's charset writes it (a form posted to it); a character it has no form for reads as '?'.
+QByteArray inCharset(const QString &text, PageCharset charset);

@@ -187,9 +187,7 @@ namespace {
 // The generator meta is ASCII in every charset the engines write: the page read as Latin-1 shows it.
 QString generatorOf(const QByteArray &body)
 {
-    const HtmlDocument document(QString::fromLatin1(body));
-    return document.string(
-        QStringLiteral("string(//meta[translate(@name,'GENERATOR','generator')='generator'][1]/@content)")).simplified();
+    return pageGenerator(HtmlDocument(QString::fromLatin1(body)));
 }
 } // namespace
 

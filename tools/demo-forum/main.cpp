@@ -5,6 +5,7 @@
 // discuz-archiver) as Discuz! X's archiver at /archiver/?tid-1.html&page=<page>, in GBK, UTF-8 or Big5.
 #include "common/Gbk.h"
 #include "common/GbkCodec.h"
+#include "forum/PageText.h"
 #include "demo-forum/DiscuzMarkup.h"
 #include "demo-forum/PhpwindMarkup.h"
 
@@ -318,11 +319,7 @@ private:
 
     QByteArray discuzBytes(const QString &text) const
     {
-        if (m_settings.charset == QLatin1String("utf-8"))
-            return text.toUtf8();
-        if (m_settings.charset == QLatin1String("big5"))
-            return GbkCodec::encodedIn(text, GbkCodec::CodePage::Big5);
-        return Gbk::encode(text);
+        return inCharset(text, charsetNamed(m_settings.charset).value_or(PageCharset::Gbk));
     }
 
     // The message Discuz! X answers a thread page with in place of the thread (a thread gone, a block); none where
