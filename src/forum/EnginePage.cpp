@@ -85,8 +85,11 @@ QDateTime readTime(const QString &text, const QStringList &formats, const QDateT
     return {};
 }
 
-[[noreturn]] void messagePage(const ForumEngine &engine, const QString &message, int pageNo)
+// A page without replies: the message it shows, or where it shows none in the engine's place for messages, its
+// title (a page the forum puts before the thread, such as Discuz! X's "频繁刷新限制", says it there).
+[[noreturn]] void messagePage(const ForumEngine &engine, const QString &shownMessage, const QString &title, int pageNo)
 {
+    const QString message = shownMessage.isEmpty() ? title : shownMessage;
     const auto says = [&](const QStringList &texts) {
         return std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) { return message.contains(text); });
     };
@@ -98,7 +101,10 @@ QDateTime readTime(const QString &text, const QStringList &formats, const QDateT
     if (says(engine.captchaTexts))
         throw AppError(QStringLiteral("%1 在第 %2 页要求输入验证码：%3").arg(engine.name).arg(pageNo).arg(message),
                        ErrorKind::NotArchivePage);
-    if (says(engine.refusedTexts) || !message.isEmpty())
+    if (says(engine.challengeTexts))
+        throw AppError(QStringLiteral("%1 暂时拦下了第 %2 页：%3。过一会儿再继续").arg(engine.name).arg(pageNo).arg(message),
+                       ErrorKind::Network);
+    if (says(engine.refusedTexts) || !shownMessage.isEmpty())
         throw AppError(QStringLiteral("%1 没有给出第 %2 页：%3").arg(engine.name).arg(pageNo).arg(message),
                        ErrorKind::NotArchivePage);
     throw AppError(QStringLiteral("论坛配置 %1 在第 %2 页没有找到回复").arg(engine.id).arg(pageNo),
@@ -127,10 +133,10 @@ EnginePage readPage(const ForumEngine &engine, QByteArrayView body, QByteArrayVi
                        ErrorKind::PageContent);
     const HtmlDocument document(*text);
     page.generator = pageGenerator(document);
-    page.title = document.string(QStringLiteral("string(//title[1])")).simplified();
+    page.title = document.string(QStringLiteral("string(/html/head/title)")).simplified();
     const std::vector<HtmlDocument::Node> replyNodes = firstNodes(document, engine.replies, {});
     if (replyNodes.empty())
-        messagePage(engine, firstText(document, engine.message, {}), pageNo);
+        messagePage(engine, firstText(document, engine.message, {}), page.title, pageNo);
 
     for (size_t replyIndex = 0; replyIndex < replyNodes.size(); ++replyIndex) {
         const HtmlDocument::Node &node = replyNodes[replyIndex];

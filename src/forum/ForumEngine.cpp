@@ -228,6 +228,7 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                  {QStringLiteral("gone"), list(engine.goneTexts, QStringLiteral("messages.gone"))},
                  {QStringLiteral("refused"), list(engine.refusedTexts, QStringLiteral("messages.refused"))},
                  {QStringLiteral("captcha"), list(engine.captchaTexts, QStringLiteral("messages.captcha"))},
+                 {QStringLiteral("challenge"), list(engine.challengeTexts, QStringLiteral("messages.challenge"))},
              });
          }},
     });

@@ -59,6 +59,7 @@ struct ForumEngine
 
     Field message; // a message page's text (no replies on it)
     QStringList loginTexts, goneTexts, refusedTexts, captchaTexts;
+    QStringList challengeTexts; // the forum holds the page back for a while (too fast, a reload it asks for)
 };
 
 // A fault in an engine's file: the file, the line and what is wrong.

@@ -431,6 +431,17 @@ private slots:
                                     << int(ErrorKind::NotArchivePage) << "Discuz! X 没有给出第 3 页：抱歉，您的请求来路不正确或表单验证串不符";
         QTest::newRow("captcha") << messagePage("请输入验证码后继续浏览") << int(ErrorKind::NotArchivePage)
                                  << "Discuz! X 在第 3 页要求输入验证码：请输入验证码后继续浏览";
+        const auto securityPage = [](const QString &subject, const QString &message) {
+            return Gbk::encode(DiscuzMarkup::securityPage(subject, message, "gbk"));
+        };
+        QTest::newRow("refreshed too fast") << securityPage("频繁刷新限制", "您访问本站速度过快或者刷新间隔时间小于两秒！请等待页面自动跳转 ...")
+                                            << int(ErrorKind::Network) << "Discuz! X 暂时拦下了第 3 页：频繁刷新限制。过一会儿再继续";
+        QTest::newRow("reload asked") << securityPage("页面重载开启", "欢迎光临本站，页面正在重新载入，请稍候 ...")
+                                      << int(ErrorKind::Network) << "Discuz! X 暂时拦下了第 3 页：页面重载开启。过一会儿再继续";
+        QTest::newRow("no proxies") << securityPage("代理服务器访问限制", "本站现在限制使用代理服务器访问，请去除您的代理设置，直接访问本站。")
+                                    << int(ErrorKind::NotArchivePage) << "Discuz! X 没有给出第 3 页：代理服务器访问限制";
+        QTest::newRow("a sum to answer") << securityPage("7 + 12 + 3 = ?", "<input type=\"text\" name=\"answer\" size=\"8\" maxlength=\"150\" />")
+                                         << int(ErrorKind::NotArchivePage) << "Discuz! X 在第 3 页要求输入验证码：7 + 12 + 3 = ?";
         QTest::newRow("no replies, no message") << Gbk::encode("<html><body><p>维护中</p></body></html>")
                                                 << int(ErrorKind::PageContent) << "论坛配置 discuz-x 在第 3 页没有找到回复";
         std::vector<Post> timeless = threePosts();

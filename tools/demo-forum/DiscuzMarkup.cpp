@@ -91,6 +91,19 @@ QString messagePage(const QString &message, const QString &charset)
               .arg(message);
 }
 
+QString securityPage(const QString &subject, const QString &message, const QString &charset)
+{
+    return QStringLiteral("<html><head><meta charset=\"%1\" /><meta name=\"renderer\" content=\"webkit\" />"
+                          "<title>%2</title></head><body bgcolor=\"#FFFFFF\"><script language=\"JavaScript\">"
+                          "function reload() {\tdocument.location.reload();}setTimeout(\"reload()\", 1001);</script>"
+                          "<table cellpadding=\"0\" cellspacing=\"0\" border=\"0\" width=\"700\" align=\"center\" height=\"85%\">"
+                          "<tr align=\"center\" valign=\"middle\"><td><table cellpadding=\"10\" cellspacing=\"0\" border=\"0\" "
+                          "width=\"80%\" align=\"center\"><tr><td valign=\"middle\" align=\"center\" bgcolor=\"#EBEBEB\">"
+                          "<br /><br /> <b style=\"font-size: 16px\">%2</b> <br /><br />%3<br /><br /></td></tr></table>"
+                          "</td></tr></table></body></html>")
+        .arg(charset, subject, message);
+}
+
 QString loginPage(const QString &formhash, const QString &charset)
 {
     return head(charset, QStringLiteral("登录"))

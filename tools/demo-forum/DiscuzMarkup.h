@@ -29,6 +29,10 @@ QString messagePage(const QString &message, const QString &charset);
 QString archiverPage(int tid, int page, int pageTotal, const std::vector<Post> &posts, const QString &charset);
 // The login page (member/login.htm): its form with the formhash.
 QString loginPage(const QString &formhash, const QString &charset);
+
+// The page the forum's security settings put before any other (source/include/misc/misc_security.php): a subject
+// as its title and a message.
+QString securityPage(const QString &subject, const QString &message, const QString &charset);
 // The forum's edit note, as its editor adds it to a post's message.
 QString editNote(const QString &editor, const QString &time);
 // The floor as the number link shows it: $postno's names for the first four, else the number.
