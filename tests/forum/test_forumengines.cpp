@@ -276,7 +276,7 @@ private slots:
     }
 
     // The demo forum's 5-page thread walked page by page through the engine in each charset: its last half hour's
-    // posts showing their age (the whole time in a title), after an edit, a deletion and (PHPWind) a reply pinned to
+    // posts showing their age (the whole time in a title), after an edit, a deletion and a reply stuck to
     // the top, the whole table as the forum holds it.
     void theDemoForumsThreadReadsWhole_data()
     {

@@ -138,4 +138,12 @@ QString floorLink(int number, bool traditional)
     return QStringLiteral("<em>%1</em><sup>#</sup>").arg(number);
 }
 
+QString stickyFloorLink(int number, bool traditional)
+{
+    return QStringLiteral("<img src=\"static/image/common/settop.png\" title=\"%1\" class=\"vm\" /> %2 %3#")
+        .arg(traditional ? QStringLiteral("置頂回復") : QStringLiteral("置顶回复"),
+             traditional ? QStringLiteral("來自") : QStringLiteral("来自"))
+        .arg(number);
+}
+
 } // namespace DiscuzMarkup

@@ -38,4 +38,7 @@ QString editNote(const QString &editor, const QString &time);
 // The floor as the number link shows it: $postno's names for the first four, else the number.
 QString floorLink(int number, bool traditional);
 
+// The number link of a reply stuck to the top of page 1 (置顶回复), shown there again: "来自 15#".
+QString stickyFloorLink(int number, bool traditional);
+
 } // namespace DiscuzMarkup

@@ -336,7 +336,7 @@ private:
     }
 
     // Thread 1 as a Discuz! X forum serves it: its pages in both address forms, a findpost link sent on to
-    // the post's page, message pages for a thread gone and a block.
+    // the post's page, message pages for a thread gone and a block, a reply stuck to the top shown first on page 1.
     Response discuzResponse(const QByteArray &path, const QHash<QByteArray, QString> &query)
     {
         Response response;
@@ -369,14 +369,27 @@ private:
             page = qMin(page, pages); // Discuz! X answers a page past the end with the last one
             std::vector<DiscuzMarkup::Post> posts;
             const bool traditional = m_settings.charset == QLatin1String("big5");
-            for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r) {
-                const Reply &reply = m_replies.at(r);
+            // A reply stuck to the top comes first on page 1, and again at its own floor.
+            std::vector<int> shown;
+            if (page == 1 && m_pinnedPid > 0) {
+                for (int r = 0; r < m_replies.size(); ++r) {
+                    if (m_replies.at(r).pid == m_pinnedPid)
+                        shown.push_back(-r - 1);
+                }
+            }
+            for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r)
+                shown.push_back(r);
+            for (const int at : shown) {
+                const bool sticky = at < 0;
+                const Reply &reply = m_replies.at(sticky ? -at - 1 : at);
                 const QString shown = QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
                                           .toString(QStringLiteral("yyyy-M-d HH:mm:ss"));
                 const QString message = (reply.edited ? DiscuzMarkup::editNote(reply.user, shown) : QString())
                     + reply.text.toHtmlEscaped();
                 const QString age = ageOf(reply.time);
-                posts.push_back({QString::number(reply.pid), DiscuzMarkup::floorLink(reply.number, traditional),
+                posts.push_back({QString::number(reply.pid),
+                                 sticky ? DiscuzMarkup::stickyFloorLink(reply.number, traditional)
+                                        : DiscuzMarkup::floorLink(reply.number, traditional),
                                  reply.user.toHtmlEscaped(),
                                  age.isEmpty() ? QStringLiteral("发表于 %1").arg(shown)
                                                : QStringLiteral("发表于 <span title=\"%1\">%2</span>").arg(shown, age),
