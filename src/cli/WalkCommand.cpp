@@ -121,7 +121,9 @@ struct WalkOptions
     QCommandLineOption user{QStringLiteral("user"), QStringLiteral("登录的用户名。"), QStringLiteral("NAME")};
     QCommandLineOption passwordFile{QStringLiteral("password-file"),
                                     QStringLiteral("密码所在的文件（第一行）；- 为标准输入。密码从不写在命令行上。"), QStringLiteral("FILE")};
-    QCommandLineOption question{QStringLiteral("question"), QStringLiteral("安全提问的序号（1-8，见窗口里的问题列表）。"), QStringLiteral("N")};
+    QCommandLineOption question{QStringLiteral("question"),
+                                QStringLiteral("安全提问：窗口里问题列表的序号（1-8），或论坛自己列出的问题的文字（Discuz! X 的“母亲的名字”等）。"),
+                                QStringLiteral("N|问题")};
     QCommandLineOption answerFile{QStringLiteral("answer-file"), QStringLiteral("安全提问的答案所在的文件。"), QStringLiteral("FILE")};
     QCommandLineOption restart{QStringLiteral("restart"), QStringLiteral("重新统计：删去这个帖子已存的回复，从第 1 页开始。")};
     QCommandLineOption pace{QStringLiteral("pace"), QStringLiteral("每页之间的间隔：none（默认）、1、3 或 random（2-5 秒）。"),
@@ -145,6 +147,7 @@ struct WalkOptions
     QString engineName; // --engine; empty: the one the address calls for
     PagePace walkPace = PagePace::None;
     int questionNo = 0;
+    QString questionText;
     int everyMinutes = 0;
     std::optional<QDateTime> deadline;
 
@@ -165,11 +168,20 @@ struct WalkOptions
         if (parser.isSet(question) != parser.isSet(answerFile))
             throw CommandFailed(ExitStatus::Usage, QStringLiteral("安全提问需要 --question 和 --answer-file 两项"));
         walkPace = paceOf(parser.value(pace));
-        bool questionOk = true;
-        questionNo = parser.isSet(question) ? parser.value(question).toInt(&questionOk) : 0;
-        if (!questionOk || questionNo < 0 || questionNo >= ForumPages::securityQuestions().size())
+        bool questionIsNumber = false;
+        questionText = parser.value(question).trimmed();
+        questionNo = parser.isSet(question) ? questionText.toInt(&questionIsNumber) : 0;
+        if (parser.isSet(question) && !questionIsNumber) {
+            // A question's text: one of the window's list, or one the forum lists itself.
+            questionNo = std::max<int>(-1, int(ForumPages::securityQuestions().indexOf(questionText)));
+            if (questionNo == 0 || questionText.isEmpty())
+                throw CommandFailed(ExitStatus::Usage, QStringLiteral("--question 是序号或问题的文字"));
+        } else if (questionNo < 0 || questionNo >= ForumPages::securityQuestions().size()) {
             throw CommandFailed(ExitStatus::Usage,
                                 QStringLiteral("--question 是 1 到 %1 的序号").arg(ForumPages::securityQuestions().size() - 1));
+        } else {
+            questionText = ForumPages::securityQuestions().value(questionNo);
+        }
         const QString typed = parser.positionalArguments().at(0).trimmed();
         if (Gbk::isBlank(ForumPages::withoutHtmlSuffix(typed)))
             throw CommandFailed(ExitStatus::Usage, QStringLiteral("帖子地址是空的"));
@@ -206,8 +218,8 @@ struct WalkOptions
                 parser.value(user),
                 Cli::readSecret(parser.value(passwordFile), QStringLiteral("密码")),
                 questionNo,
-                ForumPages::securityQuestions().value(questionNo),
-                questionNo > 0 ? Cli::readSecret(parser.value(answerFile), QStringLiteral("答案")) : QString()};
+                questionText,
+                questionNo != 0 ? Cli::readSecret(parser.value(answerFile), QStringLiteral("答案")) : QString()};
     }
 };
 

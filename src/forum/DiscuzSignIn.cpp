@@ -18,8 +18,8 @@ std::optional<QString> textOf(const QByteArray &page, PageCharset &charset)
 
 } // namespace
 
-Outcome signIn(const QString &baseAddress, const QString &user, const QString &password, const Fetch &fetch,
-               const Post &post)
+Outcome signIn(const QString &baseAddress, const QString &user, const QString &password, const QString &question,
+               const QString &answer, const Fetch &fetch, const Post &post)
 {
     const QUrl base(baseAddress);
     const QByteArray formPage = fetch(base.resolved(QUrl(QStringLiteral("member.php?mod=logging&action=login"))).toEncoded());
@@ -36,21 +36,36 @@ Outcome signIn(const QString &baseAddress, const QString &user, const QString &p
         return {message.isEmpty() ? QStringLiteral("论坛的登录页上没有登录表单") : message};
     }
     const QString referer = form.string(QStringLiteral("string((//form[@name='login'])[1]//input[@name='referer']/@value)"));
+    QString questionId = QStringLiteral("0");
+    if (!question.trimmed().isEmpty()) {
+        QStringList asked;
+        questionId.clear();
+        for (const HtmlDocument::Node &option :
+             form.nodes(QStringLiteral("(//form[@name='login'])[1]//select[@name='questionid']/option[@value!='0']"))) {
+            const QString text = form.string(QStringLiteral("normalize-space()"), option);
+            const QString value = form.string(QStringLiteral("string(@value)"), option);
+            asked << value + QLatin1Char(' ') + text;
+            if (text == question.trimmed())
+                questionId = value;
+        }
+        if (questionId.isEmpty())
+            return {QStringLiteral("论坛的安全提问里没有“%1”，它的问题是：%2").arg(question.trimmed(), asked.join(QStringLiteral("、")))};
+    }
     const QList<QByteArray> fields{
         "formhash=" + formhash.toLatin1(),
         "referer=" + inCharset(referer, charset),
         "loginfield=username",
         "username=" + inCharset(user.trimmed(), charset),
         "password=" + inCharset(password, charset),
-        "questionid=0",
-        "answer=",
+        "questionid=" + questionId.toLatin1(),
+        "answer=" + (questionId == QLatin1String("0") ? QByteArray() : inCharset(answer, charset)),
         "cookietime=2592000",
         "loginsubmit=true",
     };
-    const QByteArray answer = post(base.resolved(QUrl(action)).toEncoded(), fields);
-    // The answer is a message page (or, for a form posted in a pop-up, the message in an XML wrapper).
+    const QByteArray reply = post(base.resolved(QUrl(action)).toEncoded(), fields);
+    // The forum replies with a message page (or, for a form posted in a pop-up, the message in an XML wrapper).
     QString said;
-    if (const std::optional<QString> text = textOf(answer, charset)) {
+    if (const std::optional<QString> text = textOf(reply, charset)) {
         const HtmlDocument page(*text);
         said = page.string(QStringLiteral("normalize-space((//div[@id='messagetext']/p)[1])"));
         if (said.isEmpty())

@@ -18,8 +18,10 @@ struct Outcome
 };
 
 // The forum at baseAddress (ending in "/"); the caller reads the front page afterwards to see whether it worked.
-Outcome signIn(const QString &baseAddress, const QString &user, const QString &password, const Fetch &fetch,
-               const Post &post);
+// A security question is named by its text, as the forum's own list in the form says it; a question the list does
+// not hold is not posted, and the outcome names the forum's questions.
+Outcome signIn(const QString &baseAddress, const QString &user, const QString &password, const QString &question,
+               const QString &answer, const Fetch &fetch, const Post &post);
 
 // The front page shows a signed-in member: Discuz! X links its sign-out (action=logout) for one alone.
 bool showsSignedInMember(const QByteArray &frontPage);

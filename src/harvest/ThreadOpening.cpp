@@ -13,7 +13,7 @@ namespace ThreadOpening {
 
 bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log &log)
 {
-    const QList<QByteArray> form = ForumPages::loginForm(login.baseAddress, login.user, login.password, login.question,
+    const QList<QByteArray> form = ForumPages::loginForm(login.baseAddress, login.user, login.password, std::max(0, login.question),
                                                          login.questionText, login.answer);
     const bool filledIn = !Gbk::isBlank(login.user) && !Gbk::isBlank(login.password);
     // A forum without the archive forum's login.php (a Discuz! X forum) answers it with 404: its front page says
@@ -33,9 +33,10 @@ bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log 
     QByteArray frontPage = fetch(Gbk::encode(login.baseAddress));
     bool signedIn = ForumPages::showsSignedInMember(frontPage);
     if (!signedIn && filledIn && engineOfFrontPage(frontPage) == QLatin1String("discuz-x")) {
-        if (login.question > 0)
-            log(QStringLiteral("Discuz! 论坛的安全提问和这里的列表不同，没有提交安全提问"));
-        const DiscuzSignIn::Outcome outcome = DiscuzSignIn::signIn(login.baseAddress, login.user, login.password, fetch, post);
+        // Discuz! X has a list of questions of its own: the question goes by its text.
+        const DiscuzSignIn::Outcome outcome =
+            DiscuzSignIn::signIn(login.baseAddress, login.user, login.password,
+                                 login.question != 0 ? login.questionText : QString(), login.answer, fetch, post);
         frontPage = fetch(Gbk::encode(login.baseAddress));
         signedIn = DiscuzSignIn::showsSignedInMember(frontPage);
         if (!signedIn) {

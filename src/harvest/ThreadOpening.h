@@ -18,8 +18,8 @@ struct Login
     QString baseAddress;
     QString user;
     QString password;
-    int question = 0;     // index of the security question; 0: none
-    QString questionText; // as the question list shows it
+    int question = 0;     // index of the security question in the window's list; 0: none; -1: one of the forum's own
+    QString questionText; // as the question list shows it, or as the forum's own list does
     QString answer;
 };
 

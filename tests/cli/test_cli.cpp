@@ -382,6 +382,45 @@ private slots:
         QCOMPARE(db.rows(), discuzRows(23));
     }
 
+    // A member with a security question on a Discuz! X forum: the question goes by the text of the forum's own list;
+    // a wrong answer, or a question of the window's list the forum does not have, says why and stores nothing.
+    void aDiscuzSecurityQuestionGoesByTheForumsOwnList_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the forum's question") << "母亲的名字" << QByteArray("李梅") << 0 << "demo 登录成功!";
+        QTest::newRow("a wrong answer") << "母亲的名字" << QByteArray("王芳") << 3 << "demo登录失败：登录失败，您还可以尝试 4 次";
+        QTest::newRow("another of the forum's questions") << "爷爷的名字" << QByteArray("李梅") << 3
+                                                          << "demo登录失败：登录失败，您还可以尝试 4 次";
+        QTest::newRow("a question of the window's list")
+            << "2" << QByteArray("李梅") << 3
+            << "demo登录失败：论坛的安全提问里没有“我妈妈的出生地”，它的问题是：1 母亲的名字、2 爷爷的名字、3 父亲出生的城市、"
+               "4 您其中一位老师的名字、5 您个人计算机的型号、6 您最喜欢的餐馆名称、7 驾驶执照最后四位数字";
+    }
+    void aDiscuzSecurityQuestionGoesByTheForumsOwnList()
+    {
+        QFETCH(QString, question);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "12", "--replies", "10", "--block-after", "0",
+                                "--security-question", "1", "--security-answer", "李梅"});
+        forum.control("block?kind=login");
+        QFile password(db.folder() + "/password"), answerFile(db.folder() + "/answer");
+        QVERIFY(password.open(QIODevice::WriteOnly) && password.write("demo\n") > 0);
+        QVERIFY(answerFile.open(QIODevice::WriteOnly) && answerFile.write(answer + "\n") > 0);
+        password.close();
+        answerFile.close();
+        const Outcome walked = runCli({"walk", forum.base() + "thread-1-1-1.html", "--db", db.path(), "--forum", forum.base(),
+                                       "--user", "demo", "--password-file", password.fileName(), "--question", question,
+                                       "--answer-file", answerFile.fileName()});
+        QVERIFY2(walked.exitCode == exitCode && walked.err.contains(said), qPrintable(walked.err));
+        QCOMPARE(db.rows(), exitCode == 0 ? discuzRows(12) : QStringList());
+    }
+
     // The checkable draw over a Discuz! X thread, its rule announced under another spelling of the thread: the list
     // holds the forum's own floors (one deleted before the walk), and the files and the store verify.
     void aCheckableDrawOverADiscuzThread()

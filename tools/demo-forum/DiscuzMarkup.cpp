@@ -115,7 +115,11 @@ QString loginPage(const QString &formhash, const QString &charset)
                          "<select name=\"loginfield\"><option value=\"username\">用户名</option></select>"
                          "<input type=\"text\" name=\"username\" class=\"px p_fre\" />"
                          "<input type=\"password\" name=\"password\" class=\"px p_fre\" />\n"
-                         "<select name=\"questionid\"><option value=\"0\">安全提问</option></select>"
+                         "<select id=\"loginquestionid_L1a2b\" name=\"questionid\">"
+                         "<option value=\"0\">安全提问(未设置请忽略)</option><option value=\"1\">母亲的名字</option>"
+                         "<option value=\"2\">爷爷的名字</option><option value=\"3\">父亲出生的城市</option>"
+                         "<option value=\"4\">您其中一位老师的名字</option><option value=\"5\">您个人计算机的型号</option>"
+                         "<option value=\"6\">您最喜欢的餐馆名称</option><option value=\"7\">驾驶执照最后四位数字</option></select>"
                          "<input type=\"text\" name=\"answer\" class=\"px p_fre\" />\n"
                          "<button class=\"pn pnc\" type=\"submit\" name=\"loginsubmit\" value=\"true\"><strong>登录</strong></button>"
                          "</div></form></div></div></div></body></html>\n")

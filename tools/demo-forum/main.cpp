@@ -42,6 +42,8 @@ struct Settings
     QString engine = QStringLiteral("archive"); // or discuz, phpwind
     QString charset = QStringLiteral("gbk");    // a Discuz! X or PHPWind forum's: gbk, utf-8 or big5
     QDateTime now; // the forum's clock (Discuz! X, PHPWind): a post less than an hour old shows its age
+    int securityQuestion = 0; // the member's security question on a Discuz! X forum (0: none)
+    QString securityAnswer;
 };
 
 const QStringList userNames{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
@@ -221,7 +223,8 @@ private:
         } else if (path.startsWith("/admin/")) {
             response.body = adminControl(path.mid(7), queryOf(target)) + "\n";
             m_pages.clear();
-        } else if (path == "/login.php" && method == "POST") {
+        } else if (path == "/login.php" && method == "POST" && !m_settings.engine.startsWith(QLatin1String("discuz"))) {
+            // PHPWind's form (the archive forum's too); a Discuz! X forum has none.
             QHash<QByteArray, QString> form;
             for (const QByteArray &entry : body.split('&')) {
                 const qsizetype equals = entry.indexOf('=');
@@ -503,6 +506,11 @@ private:
         QString message;
         if (query.value("loginsubmit") != QLatin1String("yes") || form.value("formhash") != QString::fromLatin1(m_formhash)) {
             message = QStringLiteral("抱歉，您的请求来路不正确或表单验证串不符");
+        } else if (form.value("username") == m_settings.user && form.value("password") == m_settings.password
+                   && m_settings.securityQuestion > 0
+                   && (form.value("questionid").toInt() != m_settings.securityQuestion
+                       || form.value("answer") != m_settings.securityAnswer)) {
+            message = QStringLiteral("登录失败，您还可以尝试 4 次");
         } else if (form.value("username") == m_settings.user && form.value("password") == m_settings.password) {
             m_servedPages = 0; // signing in again lifts a block
             m_blockedNow = false;
@@ -690,8 +698,13 @@ int main(int argc, char **argv)
                                  QStringLiteral("The forum's clock, YYYY-MM-DDTHH:MM (Discuz! X, PHPWind): posts less than an hour "
                                                 "old show their age, the whole time in a title."),
                                  QStringLiteral("time"));
+    const QCommandLineOption securityQuestion(QStringLiteral("security-question"),
+                                              QStringLiteral("The member's security question on a Discuz! X forum, 1 to 7."),
+                                              QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption securityAnswer(QStringLiteral("security-answer"), QStringLiteral("Its answer."),
+                                            QStringLiteral("text"));
     parser.addOptions({port, pages, replies, delay, failPage, failCount, failStatus, retryAfter, totalReplies,
-                       blockAfter, blockKind, engine, charset, now});
+                       blockAfter, blockKind, engine, charset, now, securityQuestion, securityAnswer});
     parser.process(app);
 
     Settings settings;
@@ -706,6 +719,8 @@ int main(int argc, char **argv)
     settings.engine = parser.value(engine);
     settings.charset = parser.value(charset);
     settings.now = QDateTime::fromString(parser.value(now), Qt::ISODate);
+    settings.securityQuestion = parser.value(securityQuestion).toInt();
+    settings.securityAnswer = parser.value(securityAnswer);
     if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz"), QStringLiteral("discuz-archiver"), QStringLiteral("phpwind")}
              .contains(settings.engine)
         || !QStringList{QStringLiteral("gbk"), QStringLiteral("utf-8"), QStringLiteral("big5")}.contains(settings.charset)) {
