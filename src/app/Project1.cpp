@@ -2,6 +2,7 @@
 #include "app/FormLook.h"
 #include "app/Unit1.h"
 #include "app/UserPrompts.h"
+#include "forum/ForumEngine.h"
 #include "forum/HttpClient.h"
 #include "store/ADOConnection.h"
 #include "store/ADODataSet.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     {
         ADODataSet query(QStringLiteral("ADOQuery1"), &connection);
         TForm1 form(http, connection, query, prompts, walkStore, settings, QCoreApplication::applicationFilePath());
+        form.logProfileFaults(addUserProfiles());
         form.show();
         status = application.exec();
     }

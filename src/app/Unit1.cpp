@@ -280,6 +280,12 @@ void TForm1::reportError(const QString &message)
     m_prompts.showError(this, m_title, ErrorReport::withFullStop(message));
 }
 
+void TForm1::logProfileFaults(const std::vector<EngineFileError> &faults)
+{
+    for (const EngineFileError &fault : faults)
+        log(profileFaultText(fault) + QStringLiteral("（没有用它）"));
+}
+
 void TForm1::log(const QString &line)
 {
     m_logLines << line;

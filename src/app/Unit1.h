@@ -2,6 +2,7 @@
 
 #include "app/OperationGuard.h"
 #include "export/ExportFormats.h"
+#include "forum/ForumEngine.h"
 #include "harvest/ForumAccess.h"
 #include "harvest/WalkHost.h"
 #include "store/ReplyListing.h"
@@ -55,6 +56,8 @@ public:
     bool operationRunning() const { return m_operations.busy(); }
     OperationGuard &operations() { return m_operations; }
     ThreadWalk &walk() { return *m_walk; }
+    // The user's forum profiles that did not read, said in the log as the program starts.
+    void logProfileFaults(const std::vector<EngineFileError> &faults);
 
     AutoUpdater &autoUpdater() { return *m_autoUpdater; }
     // How long the page count waits before it unlocks the harvest (3.5 s; tests shorten it).

@@ -113,7 +113,7 @@ QString engineOption(const QString &engineName, const QString &profileFile)
     try {
         return addEngineFile(profileFile).id;
     } catch (const EngineFileError &error) {
-        throw CommandFailed(ExitStatus::Usage, QStringLiteral("论坛配置 ") + QString::fromUtf8(error.what()));
+        throw CommandFailed(ExitStatus::Usage, profileFaultText(error));
     }
 }
 

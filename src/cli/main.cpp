@@ -7,6 +7,7 @@
 #include "cli/TableCommands.h"
 #include "cli/WalkCommand.h"
 #include "common/AppError.h"
+#include "forum/ForumEngine.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Vantorel"));
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
+    // The user's own forum profiles, for every command that names a thread; one that does not read is left out.
+    for (const EngineFileError &fault : addUserProfiles())
+        Cli::err(QStringLiteral("vantorel-cli: %1（没有用它）\n").arg(profileFaultText(fault)));
     try {
         if (command == QLatin1String("walk"))
             return runWalkCommand(arguments);

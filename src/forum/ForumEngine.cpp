@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <algorithm>
 #include <deque>
@@ -137,6 +138,15 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
          }},
         {QStringLiteral("address"), [&](const toml::node &node) {
              reader.keys(reader.table(node, QStringLiteral("address")), QStringLiteral("address."), {
+                 {QStringLiteral("hosts"), [&](const toml::node &hosts) {
+                      static const QRegularExpression hostPattern(
+                          QStringLiteral("^(\\*\\.)?[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*(:[0-9]+)?$"));
+                      for (const QString &host : reader.texts(hosts, QStringLiteral("address.hosts"))) {
+                          if (!hostPattern.match(host.toLower()).hasMatch())
+                              reader.fail(hosts, QStringLiteral("address.hosts: %1 is not a host name (bbs.example.com, *.example.com)").arg(host));
+                          engine.hosts << host.toLower();
+                      }
+                  }},
                  {QStringLiteral("page"), [&](const toml::node &page) {
                       engine.pageAddress = reader.text(page, QStringLiteral("address.page"));
                       if (!engine.pageAddress.contains(QLatin1String("{tid}")))
@@ -153,6 +163,11 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                                       QStringLiteral("address.forms."), {
                               {QStringLiteral("path"), [&](const toml::node &path) {
                                    form.path = reader.text(path, QStringLiteral("path"));
+                                   // Only the last part of an address's path is matched: a '/' matches nothing.
+                                   if (form.path.contains(QLatin1Char('/')))
+                                       reader.fail(path, QStringLiteral("the address form's path %1 has a '/': it is matched "
+                                                                        "against the last part of an address's path only, and "
+                                                                        "would match no address").arg(form.path));
                                }},
                               {QStringLiteral("page"), [&](const toml::node &page) {
                                    form.pageAddress = reader.text(page, QStringLiteral("address.forms.page"));
@@ -281,6 +296,34 @@ const ForumEngine &addEngineFile(const QString &path)
     return userEngines().front();
 }
 
+QString userProfileFolder()
+{
+    const QString named = qEnvironmentVariable("VANTOREL_PROFILES");
+    if (!named.isEmpty())
+        return named;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Vantorel/profiles"));
+}
+
+std::vector<EngineFileError> addUserProfiles(const QString &folder)
+{
+    std::vector<EngineFileError> faults;
+    const QDir profiles(folder);
+    for (const QString &name : profiles.entryList({QStringLiteral("*.toml")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        try {
+            addEngineFile(profiles.filePath(name));
+        } catch (const EngineFileError &fault) {
+            faults.push_back(fault);
+        }
+    }
+    return faults;
+}
+
+QString profileFaultText(const EngineFileError &fault)
+{
+    return QStringLiteral("论坛配置 ") + QString::fromUtf8(fault.what());
+}
+
 std::vector<const ForumEngine *> knownEngines()
 {
     std::vector<const ForumEngine *> engines;
@@ -321,9 +364,25 @@ QRegularExpression pathPattern(const QString &path)
 }
 } // namespace
 
+bool engineReadsHost(const ForumEngine &engine, const QUrl &address)
+{
+    if (engine.hosts.isEmpty())
+        return true;
+    const QString host = address.host().toLower();
+    const QString hostAndPort = address.port() >= 0 ? host + QLatin1Char(':') + QString::number(address.port()) : host;
+    return std::any_of(engine.hosts.cbegin(), engine.hosts.cend(), [&](const QString &pattern) {
+        const QString &named = pattern.contains(QLatin1Char(':')) ? hostAndPort : host;
+        if (pattern.startsWith(QLatin1String("*.")))
+            return named.endsWith(pattern.mid(1)) || named == pattern.mid(2);
+        return named == pattern;
+    });
+}
+
 std::optional<ThreadAddress> threadAddressOf(const ForumEngine &engine, const QUrl &address)
 {
     if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
+        return std::nullopt;
+    if (!engineReadsHost(engine, address))
         return std::nullopt;
     const QString path = address.path();
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -42,6 +42,7 @@ struct ForumEngine
     PageCharset charset = PageCharset::Gbk; // where neither the header nor the page says
     QStringList generators;                 // a <meta name="generator"> content starting with one is this engine
 
+    QStringList hosts; // the hosts whose addresses it reads ("bbs.example.com", "*.example.com"); none: any host
     std::vector<AddressForm> addressForms;
     QString pageAddress; // page n of a thread: {base}, {tid}, {page}
 
@@ -91,6 +92,15 @@ const ForumEngine *builtInEngine(const QString &id);
 // built-in ones (the latest read first); the id is the file's name without .toml. Throws EngineFileError, for a
 // file that cannot be read too.
 const ForumEngine &addEngineFile(const QString &path);
+// The folder of the user's own profiles: VANTOREL_PROFILES where set, else "Vantorel/profiles" in the system's
+// folder for settings (~/.config/Vantorel/profiles on Debian, %LOCALAPPDATA%\Vantorel\profiles on Windows).
+QString userProfileFolder();
+// Reads every .toml file of the folder as a profile of the user's own, in the order of their names; a file with a
+// fault is left out and its fault returned. A folder that is not there holds none.
+std::vector<EngineFileError> addUserProfiles(const QString &folder = userProfileFolder());
+// How a face says a fault of a profile: "论坛配置 mine.toml 第 14 行：unknown key page.colour".
+QString profileFaultText(const EngineFileError &fault);
+
 // Every engine in the order they are tried: the user's, then the built-in ones.
 std::vector<const ForumEngine *> knownEngines();
 const ForumEngine *knownEngine(const QString &id);
@@ -104,6 +114,9 @@ struct ThreadAddress
     int page = 1;
     QString pageAddress; // page n's address: {base}, {tid}, {page}
 };
+
+// Whether the address is on one of the engine's hosts (an engine that names none reads every host).
+bool engineReadsHost(const ForumEngine &engine, const QUrl &address);
 
 // What engine, thread and page an address names; none where no form of the engine reads it. Fragments and query
 // parameters the forms do not name are passed over.

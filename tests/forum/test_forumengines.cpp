@@ -10,6 +10,8 @@
 #include "forum/HttpClient.h"
 #include "support/DemoForumProcess.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -277,25 +279,31 @@ private slots:
 
     // The demo forum's 5-page thread walked page by page through the engine in each charset: its last half hour's
     // posts showing their age (the whole time in a title), after an edit, a deletion and a reply stuck to
-    // the top, the whole table as the forum holds it.
+    // the top, the whole table as the forum holds it. The same from the built-in engines shipped as files in
+    // profiles/ beside the program, read as a user's profile is.
     void theDemoForumsThreadReadsWhole_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("charset");
         QTest::addColumn<QString>("address");
-        QTest::newRow("Discuz! X, GBK") << "discuz" << "gbk" << "thread-1-2-1.html";
-        QTest::newRow("Discuz! X, UTF-8") << "discuz" << "utf-8" << "thread-1-2-1.html";
-        QTest::newRow("Discuz! X, Big5") << "discuz" << "big5" << "thread-1-2-1.html";
-        QTest::newRow("Discuz! X archiver, GBK") << "discuz-archiver" << "gbk" << "archiver/?tid-1.html&page=2";
-        QTest::newRow("Discuz! X archiver, UTF-8") << "discuz-archiver" << "utf-8" << "archiver/?tid-1.html";
-        QTest::newRow("PHPWind, GBK") << "phpwind" << "gbk" << "read-htm-tid-1-page-2.html";
-        QTest::newRow("PHPWind, UTF-8") << "phpwind" << "utf-8" << "read-htm-tid-1-page-2.html";
+        QTest::addColumn<bool>("shippedFile");
+        for (const bool shipped : {false, true}) {
+            const char *from = shipped ? ", shipped profile" : "";
+            QTest::addRow("Discuz! X, GBK%s", from) << "discuz" << "gbk" << "thread-1-2-1.html" << shipped;
+            QTest::addRow("Discuz! X, UTF-8%s", from) << "discuz" << "utf-8" << "thread-1-2-1.html" << shipped;
+            QTest::addRow("Discuz! X, Big5%s", from) << "discuz" << "big5" << "thread-1-2-1.html" << shipped;
+            QTest::addRow("Discuz! X archiver, GBK%s", from) << "discuz-archiver" << "gbk" << "archiver/?tid-1.html&page=2" << shipped;
+            QTest::addRow("Discuz! X archiver, UTF-8%s", from) << "discuz-archiver" << "utf-8" << "archiver/?tid-1.html" << shipped;
+            QTest::addRow("PHPWind, GBK%s", from) << "phpwind" << "gbk" << "read-htm-tid-1-page-2.html" << shipped;
+            QTest::addRow("PHPWind, UTF-8%s", from) << "phpwind" << "utf-8" << "read-htm-tid-1-page-2.html" << shipped;
+        }
     }
     void theDemoForumsThreadReadsWhole()
     {
         QFETCH(QString, engine);
         QFETCH(QString, charset);
         QFETCH(QString, address);
+        QFETCH(bool, shippedFile);
         DemoForumProcess forum({"--engine", engine, "--charset", charset, "--total-replies", "45", "--replies", "10", "--now",
                                 "2008-05-06T09:00"});
         QVERIFY(forum.running());
@@ -307,9 +315,17 @@ private slots:
         forum.control("edit?floor=3&text=" + QUrl::toPercentEncoding(edited));
         forum.control("delete?floor=5");
         forum.control("pin?floor=15");
-        const auto thread = threadAddressOf(builtInEngines(), QUrl(forum.base() + address));
+        std::optional<ThreadAddress> thread = threadAddressOf(builtInEngines(), QUrl(forum.base() + address));
         QVERIFY(thread);
         QCOMPARE(thread->engine->id, phpwind ? QStringLiteral("phpwind") : archiver ? engine : QStringLiteral("discuz-x"));
+        std::optional<ForumEngine> shipped;
+        if (shippedFile) {
+            QFile file(QStringLiteral(SHIPPED_PROFILES) + "/" + thread->engine->id + ".toml");
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            shipped = readForumEngine(file.readAll(), QFileInfo(file).fileName());
+            thread = threadAddressOf(*shipped, QUrl(forum.base() + address));
+            QVERIFY(thread);
+        }
         HttpClient http;
         std::vector<Row> rows;
         int total = 1;
@@ -493,6 +509,40 @@ private slots:
         QTest::newRow("not TOML") << head + "[page\n" << 5 << "";
         QTest::newRow("unknown charset") << "charset = \"latin-9\"\n" + head + page << 1
                                          << "charset latin-9 is not one of utf-8, gbk, gb18030, big5";
+        QTest::newRow("a path pattern that matches no address") << QByteArray(head).replace("t-{tid}.html", "t/{tid}.html") + page
+                                                                << 3 << "the address form's path t/{tid}.html has a '/'";
+        QTest::newRow("a host that is no host name") << QByteArray(head).replace("[address]\n", "[address]\nhosts = [\"bbs example.com\"]\n") + page
+                                                     << 3 << "address.hosts: bbs example.com is not a host name";
+    }
+
+    // An engine that names its hosts reads addresses on them alone, a port where the host names one.
+    void anEngineReadsTheHostsItNames_data()
+    {
+        QTest::addColumn<QString>("hosts");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("any host") << "" << "http://bbs.example.com/t-5.html" << true;
+        QTest::newRow("its host") << "\"bbs.example.com\"" << "http://BBS.example.com/t-5.html" << true;
+        QTest::newRow("another host") << "\"bbs.example.com\"" << "http://www.example.com/t-5.html" << false;
+        QTest::newRow("a subdomain") << "\"*.example.com\"" << "http://bbs.example.com/t-5.html" << true;
+        QTest::newRow("the domain itself") << "\"*.example.com\"" << "http://example.com/t-5.html" << true;
+        QTest::newRow("a lookalike") << "\"*.example.com\"" << "http://badexample.com/t-5.html" << false;
+        QTest::newRow("its port") << "\"127.0.0.1:8080\"" << "http://127.0.0.1:8080/t-5.html" << true;
+        QTest::newRow("another port") << "\"127.0.0.1:8080\"" << "http://127.0.0.1:9090/t-5.html" << false;
+    }
+    void anEngineReadsTheHostsItNames()
+    {
+        QFETCH(QString, hosts);
+        QFETCH(QString, address);
+        QFETCH(bool, reads);
+        const QByteArray file = "name = \"Mine\"\n[address]\n" + (hosts.isEmpty() ? QByteArray() : "hosts = [" + hosts.toUtf8() + "]\n")
+            + "forms = [ { path = \"t-{tid}.html\" } ]\npage = \"{base}t-{tid}-{page}.html\"\n"
+              "[page]\nreplies = \"//div\"\nauthor = \".//b\"\ntime = \".//i\"\ntime_formats = \"yyyy-MM-dd HH:mm\"\ntext = \".//p\"\n";
+        const ForumEngine engine = readForumEngine(file, "mine.toml");
+        const std::optional<ThreadAddress> thread = threadAddressOf(engine, QUrl(address));
+        QCOMPARE(thread.has_value(), reads);
+        if (reads)
+            QCOMPARE(thread->tid, 5);
     }
     void engineFilesWithAFaultSayWhere()
     {
