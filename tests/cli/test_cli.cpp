@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -111,6 +113,37 @@ class TestCli : public QObject
 {
     Q_OBJECT
 
+    // The user's profile folder for every command run here: the tests' own, not the machine user's.
+    QTemporaryDir m_profiles;
+
+    // The profile a user writes for the demo forum's own markup (--engine custom) following docs/site-profiles.md.
+    static QByteArray customForumProfile(const QString &base)
+    {
+        return "name = \"小站\"\n"
+                                   "charset = \"utf-8\"\n"
+                                   "\n"
+                                   "[address]\n"
+                                   "hosts = [\"" + QUrl(base).authority().toUtf8() + "\"]\n"
+                                   "forms = [ { path = \"{tid}\", query = { pg = \"{page}\" } } ]\n"
+                                   "page = \"{base}{tid}?pg={page}\"\n"
+                                   "\n"
+                                   "[page]\n"
+                                   "replies = \"//div[@class='stream']/article[@class='entry']\"\n"
+                                   "author = \"header/span[@class='who']\"\n"
+                                   "time = \"header/span[@class='stamp']\"\n"
+                                   "time_formats = [\"dd/MM/yyyy HH:mm\"]\n"
+                                   "floor = \"header/a[@class='seq']\"\n"
+                                   "post_id = \"@data-entry\"\n"
+                                   "text = \"section[@class='words']\"\n"
+                                   "edited = \"footer[@class='revised']\"\n"
+                                   "page_total = \"substring-after(//nav[@class='pager']/span[@class='where'], '/')\"\n"
+                                   "\n"
+                                   "[messages]\n"
+                                   "text = \"//p[@class='notice']\"\n"
+                                   "login = [\"请先登录\"]\n"
+                                   "gone = [\"主题不存在\"]\n";
+    }
+
     QStringList walkArguments(const TempDatabase &db, const DemoForumProcess &forum, const QStringList &more = {})
     {
         return QStringList{"walk", forum.threadAddress(), "--db", db.path()} + more;
@@ -126,6 +159,8 @@ class TestCli : public QObject
     }
 
 private slots:
+    void initTestCase() { qputenv("VANTOREL_PROFILES", QFile::encodeName(m_profiles.path())); }
+
     void aWalkThenGrowthContinuesWithOneRequest()
     {
         TempDatabase db;
@@ -534,6 +569,100 @@ private slots:
         QCOMPARE(faulty.exitCode, 2);
         QVERIFY2(faulty.err.contains("论坛配置 mine.toml 第 14 行：unknown key page.colour"), qPrintable(faulty.err));
         QCOMPARE(other.rows(), QStringList());
+    }
+
+    // A forum no built-in engine reads (its own class names, day/month/year times, a "2 / 3" pager): a profile
+    // written from docs/site-profiles.md, put in the user's profile folder, probes a page, walks the thread and keeps
+    // it through growth, edits and a deletion, every table whole.
+    void aProfileFromTheGuideReadsAForumNoEngineKnows()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "custom", "--total-replies", "25", "--replies", "10"});
+        const QString base = forum.base();
+        // No engine reads it yet: taken for an archive page, it is not one.
+        const Outcome unknown = runCli({"walk", base + "topic/1?pg=2", "--db", db.path()});
+        QVERIFY2(unknown.exitCode == 5 && unknown.err.contains("不是帖子的存档页"), qPrintable(unknown.err));
+        const QByteArray profile = customForumProfile(base);
+        QFile file(m_profiles.filePath("xiaozhan.toml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(profile);
+        file.close();
+        const auto removeProfile = qScopeGuard([&] { file.remove(); });
+
+        // A file of the folder that does not read is said and left out; the others serve.
+        QFile broken(m_profiles.filePath("broken.toml"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("name = 3\n") > 0);
+        broken.close();
+        const auto removeBroken = qScopeGuard([&] { broken.remove(); });
+        const Outcome probed = runCli({"probe", base + "topic/1?pg=2#e1012"});
+        QCOMPARE(probed.exitCode, 0);
+        QVERIFY2(probed.err.contains("论坛配置 broken.toml 第 1 行：name is not a text in quotes（没有用它）"), qPrintable(probed.err));
+        QStringList expected{QStringLiteral("论坛引擎 xiaozhan（小站）读 %1topic/1?pg=2：第 2 页，共 3 页，找到 10 条回复").arg(base),
+                             "楼层\t作者\t时间\t帖子号\t内容"};
+        for (int floor = 10; floor < 20; ++floor)
+            expected << QStringList{label(floor), demoUsers.at(floor % 6), demoTime(floor), QStringLiteral("e%1").arg(1000 + floor),
+                                    QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor).left(40)}
+                            .join(u'\t');
+        QCOMPARE(probed.out.split(u'\n', Qt::SkipEmptyParts), expected);
+
+        const QString thread = base + "topic/1?pg=2";
+        const Outcome walked = runCli({"walk", thread, "--db", db.path()});
+        QVERIFY2(walked.exitCode == 0 && walked.err.contains("论坛：小站，共 3 页，楼主是:张三"), qPrintable(walked.err));
+        QStringList rows = discuzRows(25);
+        QCOMPARE(db.rows(), rows);
+
+        // Growth, an edit on page 1 and one on the page the walk goes on at, then a deletion on page 1: the table
+        // keeps every reply once with its first text, the forum's floors.
+        forum.control("edit?floor=3&text=" + QUrl::toPercentEncoding("改过的第3楼"));
+        forum.control("edit?floor=22&text=" + QUrl::toPercentEncoding("改过的第22楼"));
+        forum.control("grow?n=3");
+        QCOMPARE(runCli({"walk", base + "topic/1", "--db", db.path()}).exitCode, 0);
+        rows = discuzRows(28);
+        QCOMPARE(db.rows(), rows);
+        forum.control("delete?floor=5");
+        forum.control("grow?n=4");
+        QCOMPARE(runCli({"walk", base + "topic/1?pg=3", "--db", db.path()}).exitCode, 0);
+        QCOMPARE(db.rows(), discuzRows(32));
+    }
+
+    // Faults of a profile: reading it names the file, the line and the fault; reading a page with it names the page.
+    // Either way nothing is stored.
+    void aFaultyProfileSaysWhereAndStoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("replaced");
+        QTest::addColumn<QByteArray>("by");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("unknown key") << QByteArray("edited = ") << QByteArray("revised = ") << 2
+                                     << "论坛配置 xiaozhan.toml 第 17 行：unknown key page.revised";
+        QTest::newRow("XPath that does not compile") << QByteArray("header/span[@class='who']") << QByteArray("header/span[@class='who'") << 2
+                                                     << "论坛配置 xiaozhan.toml 第 11 行：page.author: the XPath header/span[@class='who' does not compile";
+        QTest::newRow("time format that reads no time") << QByteArray("dd/MM/yyyy HH:mm") << QByteArray("日/月/年") << 2
+                                                        << "论坛配置 xiaozhan.toml 第 13 行：the time format 日/月/年 reads no time";
+        QTest::newRow("a pattern that matches no address") << QByteArray("path = \"{tid}\"") << QByteArray("path = \"topic/{tid}\"") << 2
+                                                           << "论坛配置 xiaozhan.toml 第 6 行：the address form's path topic/{tid} has a '/'";
+        QTest::newRow("no replies found on a page") << QByteArray("article[@class='entry']") << QByteArray("article[@class='post']") << 4
+                                                    << "论坛配置 xiaozhan 在第 1 页没有找到回复";
+        QTest::newRow("a reply without a time") << QByteArray("span[@class='stamp']") << QByteArray("span[@class='when']") << 4
+                                                << "论坛配置 xiaozhan 在第 1 页第 1 条回复上没有找到时间";
+    }
+    void aFaultyProfileSaysWhereAndStoresNothing()
+    {
+        QFETCH(QByteArray, replaced);
+        QFETCH(QByteArray, by);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "custom", "--total-replies", "25", "--replies", "10"});
+        QFile file(db.folder() + "/xiaozhan.toml");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray profile = customForumProfile(forum.base());
+        QVERIFY(profile.contains(replaced));
+        file.write(profile.replace(replaced, by));
+        file.close();
+        const Outcome walked = runCli({"walk", forum.base() + "topic/1", "--profile", file.fileName(), "--db", db.path()});
+        QVERIFY2(walked.exitCode == exitCode && walked.err.contains(said), qPrintable(walked.err));
+        QCOMPARE(db.rows(), QStringList());
     }
 
     void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()

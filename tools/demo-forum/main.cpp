@@ -6,6 +6,7 @@
 #include "common/Gbk.h"
 #include "common/GbkCodec.h"
 #include "forum/PageText.h"
+#include "demo-forum/CustomMarkup.h"
 #include "demo-forum/DiscuzMarkup.h"
 #include "demo-forum/PhpwindMarkup.h"
 
@@ -42,6 +43,7 @@ struct Settings
     QString engine = QStringLiteral("archive"); // or discuz, phpwind
     QString charset = QStringLiteral("gbk");    // a Discuz! X or PHPWind forum's: gbk, utf-8 or big5
     QDateTime now; // the forum's clock (Discuz! X, PHPWind): a post less than an hour old shows its age
+    bool membersOnly = false; // thread pages for a signed-in member only (a valid session cookie)
     int securityQuestion = 0; // the member's security question on a Discuz! X forum (0: none)
     QString securityAnswer;
 };
@@ -217,7 +219,12 @@ private:
         const QByteArray path = target.split('?').value(0);
         const bool signedIn = !m_sessions.isEmpty() && cookie.contains("session=")
             && m_sessions.contains(cookie.mid(cookie.indexOf("session=") + 8).split(';').value(0));
-        if (path == "/stats") {
+        if (!path.startsWith("/admin/") && path != "/cookies" && !cookie.isEmpty() && !m_cookiesSent.contains(cookie))
+            m_cookiesSent << cookie;
+        if (path == "/cookies") {
+            // Every Cookie header the forum was sent, once each.
+            response.body = m_cookiesSent.join('\n') + "\n";
+        } else if (path == "/stats") {
             response.body = "connections " + QByteArray::number(m_connections) + "\npages "
                 + QByteArray::number(m_pageRequests) + "\n";
         } else if (path.startsWith("/admin/")) {
@@ -270,6 +277,8 @@ private:
             response = archiverResponse(target);
         } else if (m_settings.engine == QLatin1String("phpwind") && (path == "/read.php" || path.startsWith("/read-htm-tid-"))) {
             response = phpwindResponse(path, queryOf(target));
+        } else if (m_settings.engine == QLatin1String("custom") && path.startsWith("/topic/")) {
+            response = customResponse(path, queryOf(target), signedIn);
         } else if (path.startsWith("/read/") && path.endsWith(".html")) {
             ++m_pageRequests;
             const QList<QByteArray> parts = path.mid(6, path.size() - 11).split('_');
@@ -323,6 +332,37 @@ private:
     QByteArray discuzBytes(const QString &text) const
     {
         return inCharset(text, charsetNamed(m_settings.charset).value_or(PageCharset::Gbk));
+    }
+
+    // Thread 1 as a small forum of the demo's own serves it (/topic/1?pg=N): a markup no built-in engine reads, for
+    // the profiles users write; with --members-only, a visitor without a valid session is asked to sign in.
+    Response customResponse(const QByteArray &path, const QHash<QByteArray, QString> &query, bool signedIn)
+    {
+        Response response;
+        response.charset = "utf-8";
+        ++m_pageRequests;
+        const int perPage = qMax(1, m_settings.repliesPerPage);
+        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        const int tid = path.mid(7).toInt();
+        if (tid != 1 || m_threadGone) {
+            response.body = CustomMarkup::noticePage(QStringLiteral("主题不存在或已被删除")).toUtf8();
+        } else if ((m_settings.membersOnly && !signedIn) || m_blockedNow
+                   || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter)) {
+            response.body = CustomMarkup::noticePage(QStringLiteral("请先登录后查看")).toUtf8();
+        } else {
+            const int page = qMin(pages, qMax(1, query.value("pg", QStringLiteral("1")).toInt()));
+            std::vector<CustomMarkup::Post> posts;
+            for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r) {
+                const Reply &reply = m_replies.at(r);
+                posts.push_back({QStringLiteral("e%1").arg(reply.pid), reply.number, reply.user.toHtmlEscaped(),
+                                 QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
+                                     .toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                                 reply.text.toHtmlEscaped(), reply.edited});
+            }
+            response.body = CustomMarkup::topicPage(1, page, pages, posts).toUtf8();
+            ++m_servedPages;
+        }
+        return response;
     }
 
     // The message Discuz! X answers a thread page with in place of the thread (a thread gone, a block); none where
@@ -602,6 +642,14 @@ private:
             m_claimedPages = query.value("n").toInt();
             m_claimFrom = qMax(1, query.value("from").toInt());
             m_claimsLeft = query.value("times").toInt() > 0 ? query.value("times").toInt() : -1;
+        } else if (what == "session") {
+            // A member signed in elsewhere (the user's browser): the session's cookie value, valid from now.
+            const QByteArray session = QUuid::createUuid().toByteArray(QUuid::Id128);
+            m_sessions.insert(session);
+            return session;
+        } else if (what == "expire") {
+            // Every session ends, as after a while on a real forum.
+            m_sessions.clear();
         } else if (what == "block") {
             // From now until the next login, thread pages answer with a login form or a captcha (status 200).
             m_blockedNow = true;
@@ -647,6 +695,7 @@ private:
     bool m_blockedNow = false;
     bool m_threadGone = false;
     int m_pinnedPid = 0; // a reply shown again at the top of page 1
+    QList<QByteArray> m_cookiesSent; // the Cookie headers of the requests, once each
     QByteArray m_formhash = QUuid::createUuid().toByteArray(QUuid::Id128).left(8); // Discuz! X's form check
     int m_servedPages = 0;
     int m_pageRequests = 0;
@@ -690,7 +739,8 @@ int main(int argc, char **argv)
                                        QStringLiteral("kind"), QStringLiteral("login"));
     const QCommandLineOption engine(QStringLiteral("engine"),
                                     QStringLiteral("archive (the archive pages), discuz (Discuz! X thread pages), discuz-archiver (its archiver) or "
-                                                   "phpwind (PHPWind 8.7 read pages)."),
+                                                   "phpwind (PHPWind 8.7 read pages) or custom (a small forum's own "
+                                                   "markup, /topic/1?pg=N)."),
                                     QStringLiteral("engine"), QStringLiteral("archive"));
     const QCommandLineOption charset(QStringLiteral("charset"), QStringLiteral("A Discuz! X or PHPWind forum's: gbk, utf-8 or big5."),
                                      QStringLiteral("charset"), QStringLiteral("gbk"));
@@ -703,8 +753,11 @@ int main(int argc, char **argv)
                                               QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption securityAnswer(QStringLiteral("security-answer"), QStringLiteral("Its answer."),
                                             QStringLiteral("text"));
+    const QCommandLineOption membersOnly(QStringLiteral("members-only"),
+                                         QStringLiteral("Thread pages for a signed-in member only (custom): a visitor "
+                                                        "without a valid session cookie is asked to sign in."));
     parser.addOptions({port, pages, replies, delay, failPage, failCount, failStatus, retryAfter, totalReplies,
-                       blockAfter, blockKind, engine, charset, now, securityQuestion, securityAnswer});
+                       blockAfter, blockKind, engine, charset, now, securityQuestion, securityAnswer, membersOnly});
     parser.process(app);
 
     Settings settings;
@@ -720,11 +773,13 @@ int main(int argc, char **argv)
     settings.charset = parser.value(charset);
     settings.now = QDateTime::fromString(parser.value(now), Qt::ISODate);
     settings.securityQuestion = parser.value(securityQuestion).toInt();
+    settings.membersOnly = parser.isSet(membersOnly);
     settings.securityAnswer = parser.value(securityAnswer);
-    if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz"), QStringLiteral("discuz-archiver"), QStringLiteral("phpwind")}
+    if (!QStringList{QStringLiteral("archive"), QStringLiteral("discuz"), QStringLiteral("discuz-archiver"), QStringLiteral("phpwind"),
+                     QStringLiteral("custom")}
              .contains(settings.engine)
         || !QStringList{QStringLiteral("gbk"), QStringLiteral("utf-8"), QStringLiteral("big5")}.contains(settings.charset)) {
-        QTextStream(stderr) << "demo-forum: --engine is archive, discuz, discuz-archiver or phpwind, --charset gbk, utf-8 or big5\n";
+        QTextStream(stderr) << "demo-forum: --engine is archive, discuz, discuz-archiver, phpwind or custom, --charset gbk, utf-8 or big5\n";
         return 2;
     }
     const int total = parser.value(totalReplies).toInt();
@@ -743,6 +798,7 @@ int main(int argc, char **argv)
         << (settings.engine == QLatin1String("discuz")    ? "/forum.php?mod=viewthread&tid=1\n"
             : settings.engine == QLatin1String("phpwind") ? "/read.php?tid=1\n"
             : settings.engine == QLatin1String("discuz-archiver") ? "/archiver/?tid-1.html\n"
+            : settings.engine == QLatin1String("custom") ? "/topic/1\n"
                                                           : "/read/1.html\n");
     out.flush();
     return app.exec();
