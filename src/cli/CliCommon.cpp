@@ -1,6 +1,8 @@
 #include "cli/CliCommon.h"
 
+#include "forum/BrowserCookies.h"
 #include "forum/ForumEngine.h"
+#include "forum/HttpClient.h"
 #include "cli/Console.h"
 
 #include "common/AppError.h"
@@ -102,6 +104,24 @@ QString readSecret(const QString &path, const QString &what)
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);
+}
+
+void useBrowserCookies(HttpClient &http, const QString &path, const QString &thread)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                    : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("无法读取 cookie 文件 %1: %2").arg(path, file.errorString()));
+    try {
+        const BrowserCookies cookies = readBrowserCookies(file.readAll(), QUrl(thread));
+        http.addCookies(cookies.lines);
+        err(QStringLiteral("用浏览器的登录：%1 个 cookie 发给这个论坛%2\n")
+                .arg(cookies.forThisForum)
+                .arg(cookies.expired > 0 ? QStringLiteral("（%1 个已过期，没有用）").arg(cookies.expired) : QString()));
+    } catch (const AppError &error) {
+        throw CommandFailed(ExitStatus::Usage, error.message());
+    }
 }
 
 QString engineOption(const QString &engineName, const QString &profileFile)

@@ -7,6 +7,7 @@
 #include <exception>
 
 class ADOConnection;
+class HttpClient;
 class QCommandLineParser;
 
 // Ends a command with a message (to standard error) and an exit status.
@@ -52,5 +53,8 @@ QString engineOption(const QString &engineName, const QString &profileFile);
 
 // A secret kept in a file ("-": standard input), its first line without the line end.
 QString readSecret(const QString &path, const QString &what);
+// --cookies FILE (- for standard input): the browser's session with the forum of `thread`, handed to the client; a
+// line on standard error says how many cookies the forum is sent (never what they are).
+void useBrowserCookies(HttpClient &http, const QString &path, const QString &thread);
 
 } // namespace Cli

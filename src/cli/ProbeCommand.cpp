@@ -20,7 +20,9 @@ int runProbeCommand(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("帖子某一页的地址，如浏览器里显示的。"));
     const QCommandLineOption profileOption{QStringLiteral("profile"), QStringLiteral("按这个论坛配置文件（TOML）读。"),
                                            QStringLiteral("FILE")};
-    parser.addOptions({engineOption, profileOption});
+    const QCommandLineOption cookiesOption{QStringLiteral("cookies"),
+                                           QStringLiteral("用浏览器的登录：Cookie 请求头或 cookies.txt 所在的文件。"), QStringLiteral("FILE")};
+    parser.addOptions({engineOption, profileOption, cookiesOption});
     Cli::parse(parser, arguments, QStringLiteral("试读一页：显示论坛引擎在这一页上找到的回复和没找到的字段，什么也不存。"), 1);
     const QString address = parser.positionalArguments().at(0).trimmed();
     Cli::checkWebAddress(address, QStringLiteral("地址"));
@@ -34,6 +36,8 @@ int runProbeCommand(const QStringList &arguments)
         throw CommandFailed(ExitStatus::Usage, QStringLiteral("%1 不是哪个论坛引擎的帖子地址（存档页按它们自己的标记读）").arg(address));
     const QString pageAddress = ::pageAddress(*thread, thread->page);
     HttpClient http;
+    if (parser.isSet(cookiesOption))
+        Cli::useBrowserCookies(http, parser.value(cookiesOption), pageAddress);
     const WebPage page = http.getPage(QUrl(pageAddress).toEncoded());
     const EngineProbe probe = probeEnginePage(*thread->engine, page.body, page.contentType, thread->page, page.date);
     QString shown = QStringLiteral("论坛引擎 %1（%2）读 %3：第 %4 页，共 %5 页，找到 %6 条回复\n")

@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "common/AppError.h"
 #include "common/Gbk.h"
+#include "forum/BrowserCookies.h"
 #include "forum/ForumPages.h"
 #include "forum/ThreadReader.h"
 #include "forum/HttpClient.h"
@@ -140,6 +141,9 @@ struct WalkOptions
                               QStringLiteral("NAME")};
     QCommandLineOption profile{QStringLiteral("profile"), QStringLiteral("按这个论坛配置文件（TOML）读帖子。"),
                                QStringLiteral("FILE")};
+    QCommandLineOption cookies{QStringLiteral("cookies"),
+                               QStringLiteral("用浏览器的登录：浏览器开发者工具里复制的 Cookie 请求头，或 cookies.txt（Netscape 格式）所在的文件；- 为标准输入。"),
+                               QStringLiteral("FILE")};
     QCommandLineOption until{QStringLiteral("until"), QStringLiteral("截止时间：到时最后统计一次，然后结束（YYYY-MM-DDTHH:MM）。"),
                              QStringLiteral("TIME")};
 
@@ -157,7 +161,7 @@ struct WalkOptions
             QStringLiteral("THREAD-ADDRESS"),
             QStringLiteral("帖子的地址：浏览器里的任何一页（Discuz! X），或存档页，如 http://bbs.example.com/read/123.html"));
         parser.addOptions({forum, user, passwordFile, question, answerFile, restart, pace, retries, quiet, db, password,
-                           engine, profile, every, until});
+                           engine, profile, every, until, cookies});
         Cli::parse(parser, arguments,
                    QStringLiteral("统计一个帖子：登录（如需要）、读取页数、接着上次的进度（或 --restart 重新统计）走到最后一页。"), 1);
         if (parser.isSet(password))
@@ -246,6 +250,9 @@ public:
         });
         QObject::connect(&m_walk, &ThreadWalk::finished, [this](const WalkProgress &progress) { m_summary = progress; });
     }
+
+    // The browser's session, for every request of the walks.
+    void useBrowserCookies(const QString &file) { Cli::useBrowserCookies(m_http, file, m_options.thread); }
 
     void open(const QString &databasePath, bool retries)
     {
@@ -388,6 +395,9 @@ int runWalkCommand(const QStringList &arguments)
     walk.open(Cli::databasePath(parser), parser.isSet(options.retries));
     // Ctrl+C or SIGTERM: the walk looks at it between pages and while it waits; a second one ends the program.
     [[maybe_unused]] const volatile bool &stopRequested = Console::stopRequests();
+    const bool browserSession = parser.isSet(options.cookies);
+    if (browserSession)
+        walk.useBrowserCookies(parser.value(options.cookies));
     if (parser.isSet(options.user))
         walk.signIn(options.login(parser));
     if (options.everyMinutes > 0)
@@ -395,6 +405,13 @@ int runWalkCommand(const QStringList &arguments)
     bool finished = false;
     try {
         finished = walk.walkOnce(parser.isSet(options.restart));
+    } catch (const AppError &error) {
+        if (walk.ran())
+            printSummary(walk.summary(), QStringLiteral("failed"));
+        // The browser's session ended on the forum: say how to go on.
+        if (browserSession && error.kind() == ErrorKind::Login)
+            throw AppError(error.message() + QStringLiteral("。") + browserSessionEndedText(), ErrorKind::Login);
+        throw;
     } catch (...) {
         if (walk.ran())
             printSummary(walk.summary(), QStringLiteral("failed"));

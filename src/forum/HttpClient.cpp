@@ -218,6 +218,12 @@ int checkCancel(void *target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) no
 
 } // namespace
 
+void HttpClient::addCookies(const QList<QByteArray> &cookiesTxtLines)
+{
+    for (const QByteArray &line : cookiesTxtLines)
+        curl_easy_setopt(m_curl->easy.get(), CURLOPT_COOKIELIST, line.constData());
+}
+
 HttpClient::HttpClient()
     : m_curl(std::make_unique<Curl>()), m_totalLimitMs(qint64(VANTOREL_REQUEST_LIMIT_MINUTES) * 60000),
       m_maxBodyBytes(qint64(VANTOREL_MAX_BODY_MIB) * mebibyte)

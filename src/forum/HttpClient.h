@@ -32,6 +32,10 @@ public:
     // '&' after every entry when there are two or more.
     static QByteArray encodeFormBody(const QList<QByteArray> &lines);
 
+    // Cookies handed to the cookie engine as cookies.txt lines (the browser's session): each sent only to its own
+    // domain and path, kept in memory for the client's life, never written anywhere.
+    void addCookies(const QList<QByteArray> &cookiesTxtLines);
+
     void setConnectTimeoutSeconds(int seconds) { m_connectTimeoutSeconds = seconds; }
     // A transfer that receives nothing for this long ends with "Read timed out.".
     void setReadTimeoutSeconds(int seconds) { m_readTimeoutSeconds = seconds; }

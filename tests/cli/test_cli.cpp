@@ -4,6 +4,8 @@
 // is compared as the whole table.
 #include "support/CsvRowsReadBack.h"
 #include "demo-forum/DiscuzMarkup.h"
+#include "forum/BrowserCookies.h"
+#include "forum/HttpClient.h"
 #include "support/DemoForumProcess.h"
 #include "support/DemoReplies.h"
 #include "support/RawHttpServer.h"
@@ -663,6 +665,78 @@ private slots:
         const Outcome walked = runCli({"walk", forum.base() + "topic/1", "--profile", file.fileName(), "--db", db.path()});
         QVERIFY2(walked.exitCode == exitCode && walked.err.contains(said), qPrintable(walked.err));
         QCOMPARE(db.rows(), QStringList());
+    }
+
+    // The browser's session handed over as a Cookie header or a cookies.txt file, on a forum that shows its topics
+    // to members alone: only the forum's own cookies reach it (its log of Cookie headers), the walk is a member's
+    // where the session is valid and stops with the login kind where it is not; the cookies' values are in no
+    // output and not in the database.
+    void theBrowsersSessionSignsTheWalkIn_data()
+    {
+        QTest::addColumn<QString>("given"); // {session}: a session the forum knows; {later}: a time to come
+        QTest::addColumn<bool>("forumEndsSessions");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QStringList>("sent"); // the cookies the forum saw, name=value
+        const QString ended = browserSessionEndedText();
+        QTest::newRow("a header") << "Cookie: session={session}; theme=dark" << false << 0 << "用浏览器的登录：2 个 cookie 发给这个论坛"
+                                  << QStringList{"session={session}", "theme=dark"};
+        QTest::newRow("a header without its name") << "session={session}" << false << 0 << "1 个 cookie" << QStringList{"session={session}"};
+        QTest::newRow("a cookies.txt with several hosts")
+            << "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t{later}\tsession\t{session}\n"
+               "#HttpOnly_127.0.0.1\tFALSE\t/topic\tFALSE\t0\tseen\t1\n"
+               ".example.com\tTRUE\t/\tFALSE\t{later}\tother\tsecret\nbbs.example.org\tFALSE\t/\tFALSE\t0\tx\t2\n"
+            << false << 0 << "2 个 cookie 发给这个论坛" << QStringList{"seen=1", "session={session}"};
+        QTest::newRow("expired cookies") << "127.0.0.1\tFALSE\t/\tFALSE\t1000000000\tsession\t{session}\n"
+                                         << false << 3 << "小站 要求登录才能看第 1 页：请先登录后查看。" + ended << QStringList{};
+        QTest::newRow("a malformed line") << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\t{session}\n\n127.0.0.1 FALSE / FALSE 0 a b\n"
+                                          << false << 2 << "cookies.txt 第 3 行读不了" << QStringList{};
+        QTest::newRow("a header that does not read") << "Cookie: session={session}; theme" << false << 2
+                                                     << "Cookie 里的“theme”不是 名字=值" << QStringList{};
+        QTest::newRow("cookies for another host") << ".example.com\tTRUE\t/\tFALSE\t0\tsession\t{session}\n"
+                                                  << false << 3 << ended << QStringList{};
+        QTest::newRow("a session the forum ended") << "Cookie: session={session}" << true << 3 << ended
+                                                   << QStringList{"session={session}"};
+    }
+    void theBrowsersSessionSignsTheWalkIn()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, forumEndsSessions);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(QStringList, sent);
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "custom", "--total-replies", "12", "--replies", "10", "--members-only"});
+        QFile profile(db.folder() + "/xiaozhan.toml");
+        QVERIFY(profile.open(QIODevice::WriteOnly) && profile.write(customForumProfile(forum.base())) > 0);
+        profile.close();
+        HttpClient http;
+        const QString session = QString::fromLatin1(http.get((forum.base() + "admin/session").toUtf8()).trimmed());
+        if (forumEndsSessions)
+            forum.control("expire");
+        QFile cookies(db.folder() + "/cookies.txt");
+        QVERIFY(cookies.open(QIODevice::WriteOnly));
+        cookies.write(QString(given).replace("{session}", session)
+                          .replace("{later}", QString::number(QDateTime::currentSecsSinceEpoch() + 86400)).toUtf8());
+        cookies.close();
+        const Outcome walked = runCli({"walk", forum.base() + "topic/1", "--profile", profile.fileName(), "--cookies",
+                                       cookies.fileName(), "--db", db.path()});
+        QVERIFY2(walked.exitCode == exitCode && walked.err.contains(said), qPrintable(walked.err));
+        QCOMPARE(db.rows(), exitCode == 0 ? discuzRows(12) : QStringList());
+        QStringList seen;
+        for (const QByteArray &header : http.get((forum.base() + "cookies").toUtf8()).split('\n')) {
+            for (const QByteArray &cookie : header.split(';')) {
+                if (!cookie.trimmed().isEmpty() && !seen.contains(QString::fromUtf8(cookie.trimmed())))
+                    seen << QString::fromUtf8(cookie.trimmed());
+            }
+        }
+        seen.sort();
+        QCOMPARE(seen, sent.replaceInStrings("{session}", session));
+        // The secrets stay secret: not in what the program says, not in the file it writes.
+        QVERIFY(!walked.out.contains(session) && !walked.err.contains(session));
+        QFile stored(db.path());
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(!stored.readAll().contains(session.toLatin1()));
     }
 
     void aDiscuzPageThatIsNotTheThreadsSaysWhy_data()
