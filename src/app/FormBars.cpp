@@ -44,6 +44,11 @@ void TForm1::buildMenusAndStatusBar()
     m_clearAllAction =
         addOperation(threadMenu, "ClearAllAction", QStringLiteral("清空全部回复…"), [this] { clearAllReplies(); });
     addOperation(threadMenu, "EditsAction", QStringLiteral("回复变动…"), [this] { openEdits(); });
+    // Not an operation itself: the window's 试读一页 is one.
+    QAction *profiles = threadMenu->addAction(QStringLiteral("论坛配置…"));
+    profiles->setObjectName(QStringLiteral("ProfilesAction"));
+    connect(profiles, &QAction::triggered, this, [this] { openProfiles(); });
+    addOperation(threadMenu, "BrowserSessionAction", QStringLiteral("用浏览器的登录…"), [this] { useBrowserSession(); });
     threadMenu->addSeparator();
     addWalkSettingsEntries(*threadMenu, m_settings);
     m_autoUpdater = new AutoUpdater(*threadMenu, *statusBar(), m_operations, m_prompts, *this, m_title,

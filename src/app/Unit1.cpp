@@ -4,6 +4,9 @@
 #include "app/BackgroundNews.h"
 #include "app/DeadlinePrompt.h"
 #include "app/EditsWindow.h"
+#include "app/ProfilesWindow.h"
+#include "forum/BrowserCookies.h"
+#include "forum/HttpClient.h"
 #include "app/ErrorReport.h"
 #include "app/FormControls.h"
 #include "app/FormLook.h"
@@ -267,8 +270,11 @@ void TForm1::runGuarded(const std::function<void()> &handler)
     } catch (const AppError &error) {
         // The one table of failures says how the box shows each kind, as it says the command line's status.
         m_logShown->flush();
-        m_prompts.showError(this, m_title,
-                            failureFace(error.kind()).boxAsItStands ? error.message() : ErrorReport::withFullStop(error.message()));
+        // The browser's session ended on the forum: say how to go on, as the command line does.
+        const QString message = m_browserSession && error.kind() == ErrorKind::Login
+            ? error.message() + QStringLiteral("。") + browserSessionEndedText()
+            : error.message();
+        m_prompts.showError(this, m_title, failureFace(error.kind()).boxAsItStands ? message : ErrorReport::withFullStop(message));
     } catch (const std::exception &error) {
         reportError(QString::fromUtf8(error.what()));
     }
@@ -484,6 +490,33 @@ void TForm1::exportGrid(TableFormat format)
     // The narrow log takes the file's name; the status bar has room for the whole path.
     log(outcome.shortLine);
     statusBar()->showMessage(outcome.longLine, 15000);
+}
+
+void TForm1::useBrowserSession()
+{
+    // The session goes to the forum of the thread in the box, else of the forum's address.
+    const QString forum = !Gbk::isBlank(Edit5->text()) ? typedThreadAddress(Edit5->text()) : Edit3->text().trimmed();
+    if (Gbk::isBlank(forum))
+        throw AppError(QStringLiteral("先填上统计的网址（或论坛的网址），浏览器的登录只发给那个论坛"), ErrorKind::Usage);
+    const std::optional<QByteArray> given = m_prompts.browserCookies(this);
+    if (!given)
+        return;
+    const BrowserCookies cookies = readBrowserCookies(*given, QUrl(forum));
+    IdHTTP1.addCookies(cookies.lines);
+    m_browserSession = true;
+    log(QStringLiteral("用浏览器的登录：%1 个 cookie 发给这个论坛%2")
+            .arg(cookies.forThisForum)
+            .arg(cookies.expired > 0 ? QStringLiteral("（%1 个已过期，没有用）").arg(cookies.expired) : QString()));
+}
+
+void TForm1::openProfiles()
+{
+    if (!m_profilesWindow) {
+        m_profilesWindow = new ProfilesWindow(
+            m_prompts, m_operations, htmlLookOf(*DBGrid1), [this] { return Edit5->text(); },
+            [this](const QByteArray &address) { return m_forum.getPage(address); }, this);
+    }
+    showToolWindow(m_profilesWindow);
 }
 
 void TForm1::openEdits()

@@ -104,6 +104,8 @@ private:
     void clearAllReplies();
     void aboutVantorel();
     void openEdits();
+    void openProfiles();
+    void useBrowserSession();
     void updateActions();
 
     // Runs a handler started by the user unless another operation is under way.
@@ -161,4 +163,6 @@ private:
     QString m_programFile;
     QPointer<QWidget> m_statsWindow;
     QPointer<QWidget> m_editsWindow;
+    QPointer<QWidget> m_profilesWindow;
+    bool m_browserSession = false; // the browser's cookies were handed to the forum client
 };

@@ -2,14 +2,20 @@
 
 #include "app/DrawRuleDialog.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QMessageBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 constexpr qsizetype longestShownLine = 80;
@@ -130,6 +136,54 @@ std::optional<QString> DesktopPrompts::askText(QWidget *parent, const QString &c
     bool accepted = false;
     const QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, QString(), &accepted);
     return accepted ? std::optional<QString>(text) : std::nullopt;
+}
+
+std::optional<QByteArray> DesktopPrompts::browserCookies(QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("BrowserSessionDialog"));
+    dialog.setWindowTitle(QStringLiteral("用浏览器的登录"));
+    auto *about = new QLabel(QStringLiteral("在浏览器里登录论坛，打开帖子，按 F12 打开开发者工具，在“网络”里点帖子页的请求，"
+                                            "把请求头 Cookie 的值贴在下面；或者选浏览器扩展导出的 cookies.txt 文件。"
+                                            "Cookie 只发给它自己的网站，不写进日志、设置或数据库，程序关掉就忘了。"),
+                             &dialog);
+    about->setWordWrap(true);
+    auto *header = new QLineEdit(&dialog);
+    header->setObjectName(QStringLiteral("CookieHeaderEdit"));
+    header->setEchoMode(QLineEdit::Password); // a session is a secret: not shown on the screen
+    header->setPlaceholderText(QStringLiteral("Cookie: …"));
+    QString chosenFile;
+    auto *fileLabel = new QLabel(&dialog);
+    auto *fileButton = new QPushButton(QStringLiteral("选 cookies.txt 文件…"), &dialog);
+    QObject::connect(fileButton, &QPushButton::clicked, &dialog, [&] {
+        const QString file = QFileDialog::getOpenFileName(&dialog, QStringLiteral("cookies.txt"), QString(),
+                                                          QStringLiteral("cookies.txt (*.txt);;所有文件 (*)"));
+        if (file.isEmpty())
+            return;
+        chosenFile = file;
+        header->clear();
+        fileLabel->setText(QFileInfo(file).fileName());
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(fileButton);
+    fileRow->addWidget(fileLabel, 1);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(about);
+    layout->addWidget(header);
+    layout->addLayout(fileRow);
+    layout->addWidget(buttons);
+    dialog.resize(520, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (!header->text().trimmed().isEmpty())
+        return header->text().toUtf8();
+    QFile file(chosenFile);
+    if (chosenFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 std::optional<PublicDraw::Rule> DesktopPrompts::askDrawRule(QWidget *parent, const PublicDraw::Rule &proposal,

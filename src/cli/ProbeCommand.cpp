@@ -5,7 +5,7 @@
 #include "forum/ForumEngine.h"
 #include "forum/HttpClient.h"
 #include "forum/ThreadReader.h"
-#include "store/ReplySchema.h"
+#include "harvest/PageProbe.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -26,42 +26,24 @@ int runProbeCommand(const QStringList &arguments)
     Cli::parse(parser, arguments, QStringLiteral("试读一页：显示论坛引擎在这一页上找到的回复和没找到的字段，什么也不存。"), 1);
     const QString address = parser.positionalArguments().at(0).trimmed();
     Cli::checkWebAddress(address, QStringLiteral("地址"));
-    std::optional<ThreadAddress> thread;
-    try {
-        thread = engineThreadOf(address, Cli::engineOption(parser.value(engineOption), parser.value(profileOption)));
-    } catch (const AppError &error) {
-        throw CommandFailed(ExitStatus::Usage, error.message());
-    }
-    if (!thread)
-        throw CommandFailed(ExitStatus::Usage, QStringLiteral("%1 不是哪个论坛引擎的帖子地址（存档页按它们自己的标记读）").arg(address));
-    const QString pageAddress = ::pageAddress(*thread, thread->page);
+    const QString engineId = Cli::engineOption(parser.value(engineOption), parser.value(profileOption));
     HttpClient http;
     if (parser.isSet(cookiesOption))
-        Cli::useBrowserCookies(http, parser.value(cookiesOption), pageAddress);
-    const WebPage page = http.getPage(QUrl(pageAddress).toEncoded());
-    const EngineProbe probe = probeEnginePage(*thread->engine, page.body, page.contentType, thread->page, page.date);
-    QString shown = QStringLiteral("论坛引擎 %1（%2）读 %3：第 %4 页，共 %5 页，找到 %6 条回复\n")
-                        .arg(thread->engine->id, thread->engine->name, pageAddress)
-                        .arg(thread->page)
-                        .arg(probe.page.pageTotal)
-                        .arg(probe.page.replies.size());
-    shown += QStringLiteral("楼层\t作者\t时间\t帖子号\t内容\n");
-    bool complete = true;
-    for (size_t i = 0; i < probe.page.replies.size(); ++i) {
-        const EngineReply &reply = probe.page.replies[i];
-        complete = complete && !reply.author.isEmpty() && reply.time.isValid();
-        shown += QStringList{reply.floor > 0 ? ReplySchema::floorLabel(reply.floor - 1) : QStringLiteral("-"),
-                             reply.author.isEmpty() ? QStringLiteral("(没有)") : reply.author,
-                             reply.time.isValid() ? reply.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                                  : QStringLiteral("(没有)"),
-                             reply.postId.isEmpty() ? QStringLiteral("-") : reply.postId, reply.text.left(40)}
-                     .join(u'\t')
-            + u'\n';
+        Cli::useBrowserCookies(http, parser.value(cookiesOption), address);
+    PageProbe probe;
+    try {
+        probe = probeThreadPage(address, engineId, [&http](const QByteArray &page) { return http.getPage(page); });
+    } catch (const AppError &error) {
+        if (error.kind() == ErrorKind::Usage)
+            throw CommandFailed(ExitStatus::Usage, error.message());
+        throw;
     }
-    for (size_t i = 0; i < probe.faults.size(); ++i) {
-        for (const QString &fault : probe.faults[i])
-            shown += QStringLiteral("第 %1 条回复的%2\n").arg(i + 1).arg(fault);
-    }
+    QString shown = probe.summary() + u'\n' + PageProbe::columns().join(u'\t') + u'\n';
+    for (const QStringList &row : probe.rows())
+        shown += row.join(u'\t') + u'\n';
+    for (const QString &fault : probe.faults())
+        shown += fault + u'\n';
     Cli::out(shown);
+    const bool complete = probe.complete();
     return complete ? int(ExitStatus::Done) : int(failureFace(ErrorKind::PageContent).exitStatus);
 }

@@ -7,6 +7,11 @@
 #include "support/WindowFixture.h"
 
 #include "app/EditsWindow.h"
+#include "app/ProfilesWindow.h"
+#include "forum/BrowserCookies.h"
+#include "forum/ForumEngine.h"
+#include "forum/HttpClient.h"
+#include "support/CustomForumProfile.h"
 #include "app/StatsWindow.h"
 #include "common/Gbk.h"
 #include "gridtools/DBGrid.h"
@@ -686,6 +691,99 @@ private slots:
         auto *floors = stats->findChild<QTableView *>("FloorTable");
         QCOMPARE(viewColumn(floors, 0), (QStringList{"5楼", "6楼"}));
         QCOMPARE(viewColumn(floors, 1), (QStringList{"alice", "张三"}));
+    }
+
+    // 帖子 → 论坛配置…: the profiles known, the user's first; 试读一页 reads the page in the address box with the one
+    // that reads it (or the one chosen) and shows what it finds, nothing stored; the walk then reads the thread
+    // with it, the whole table.
+    void aProfileIsTriedOnOnePageThenWalked()
+    {
+        DemoForumProcess forum({"--engine", "custom", "--total-replies", "25", "--replies", "10"});
+        WindowFixture w;
+        QFile file(w.db.folder() + "/xiaozhan.toml");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(customForumProfile(forum.base())) > 0);
+        file.close();
+        addEngineFile(file.fileName());
+        QVERIFY(w.showAndActivate());
+        w.child<QLineEdit>("Edit5")->setText(forum.base() + "topic/1?pg=2");
+        action(w, "ProfilesAction")->trigger();
+        auto *profiles = w.form->findChild<ProfilesWindow *>("ProfilesWindow");
+        QVERIFY(profiles);
+        auto *list = profiles->findChild<QTableView *>("ProfileList");
+        QCOMPARE(viewColumn(list, 1).mid(0, 1), QStringList{"xiaozhan"});
+        QVERIFY(viewColumn(list, 1).contains("discuz-x"));
+        QCOMPARE(viewColumn(list, 2).first(), QStringLiteral("我的"));
+
+        QTest::mouseClick(profiles->findChild<QPushButton *>("TryPageButton"), Qt::LeftButton);
+        QTRY_VERIFY(!w.form->operationRunning());
+        auto *found = profiles->findChild<QTableView *>("ProbeTable");
+        QStringList floors, names, times, ids, missing;
+        for (int floor = 10; floor < 20; ++floor) {
+            floors << label(floor);
+            names << demoUsers.at(floor % 6);
+            times << demoTime(floor);
+            ids << QStringLiteral("e%1").arg(1000 + floor);
+            missing << QString();
+        }
+        QCOMPARE(viewColumn(found, 0), floors);
+        QCOMPARE(viewColumn(found, 1), names);
+        QCOMPARE(viewColumn(found, 2), times);
+        QCOMPARE(viewColumn(found, 3), ids);
+        QCOMPARE(viewColumn(found, 5), missing);
+        QCOMPARE(profiles->findChild<QLabel *>("ProfilesMessage")->text(),
+                 QStringLiteral("论坛引擎 xiaozhan（小站）读 %1topic/1?pg=2：第 2 页，共 3 页，找到 10 条回复，都读到了作者和时间")
+                     .arg(forum.base()));
+        QCOMPARE(w.db.rows(), QStringList());
+
+        // A built-in engine chosen that does not read the address: said in the window, nothing read.
+        const int discuzRow = int(viewColumn(list, 1).indexOf("discuz-x"));
+        list->selectRow(discuzRow);
+        QTest::mouseClick(profiles->findChild<QPushButton *>("TryPageButton"), Qt::LeftButton);
+        QTRY_VERIFY(!w.form->operationRunning());
+        QVERIFY2(profiles->findChild<QLabel *>("ProfilesMessage")->text().contains("不是 Discuz! X 的帖子地址"),
+                 qPrintable(profiles->findChild<QLabel *>("ProfilesMessage")->text()));
+        QCOMPARE(viewColumn(found, 0), QStringList());
+
+        w.readPageCount(forum.base() + "topic/1?pg=2");
+        w.harvest();
+        QCOMPARE(w.db.rows(), discuzRows(25));
+        QVERIFY(logged(w, "论坛：小站，共 3 页，楼主是:张三"));
+    }
+
+    // 帖子 → 用浏览器的登录…: the Cookie header copied from the browser lets the window walk a forum that shows its
+    // topics to members alone; when the forum ends the session, the walk stops with the login kind and says to
+    // sign in again. The session's value is not in the log or the settings.
+    void theBrowsersSessionLetsTheWindowWalk()
+    {
+        DemoForumProcess forum({"--engine", "custom", "--total-replies", "12", "--replies", "10", "--members-only"});
+        WindowFixture w;
+        QFile file(w.db.folder() + "/xiaozhan.toml");
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(customForumProfile(forum.base())) > 0);
+        file.close();
+        addEngineFile(file.fileName());
+        HttpClient admin;
+        const QByteArray session = admin.get((forum.base() + "admin/session").toUtf8()).trimmed();
+        QVERIFY(w.showAndActivate());
+        const QString thread = forum.base() + "topic/1";
+        w.child<QLineEdit>("Edit5")->setText(thread);
+        w.prompts.cookiesAnswer = "Cookie: session=" + session;
+        action(w, "BrowserSessionAction")->trigger();
+        QTRY_VERIFY(!w.form->operationRunning());
+        QVERIFY(logged(w, "用浏览器的登录：1 个 cookie 发给这个论坛"));
+        w.readPageCount(thread);
+        w.harvest();
+        QCOMPARE(w.db.rows(), discuzRows(12));
+        QCOMPARE(w.prompts.texts("error"), QStringList());
+
+        forum.control("expire");
+        forum.control("grow?n=10");
+        w.harvest(); // 开始统计 goes on with the thread
+        QCOMPARE(w.prompts.texts("error").size(), 1);
+        QVERIFY2(w.prompts.texts("error").front().contains(browserSessionEndedText()), qPrintable(w.prompts.texts("error").front()));
+        QCOMPARE(w.db.rows(), discuzRows(12));
+        QVERIFY(!w.logLines().join(u'\n').contains(QString::fromLatin1(session)));
+        QFile settings(w.db.folder() + "/settings.ini");
+        QVERIFY(!settings.open(QIODevice::ReadOnly) || !settings.readAll().contains(session));
     }
 
     void editsAreListedAndTheFirstTextStays()

@@ -7,6 +7,7 @@
 #include "forum/BrowserCookies.h"
 #include "forum/HttpClient.h"
 #include "support/DemoForumProcess.h"
+#include "support/CustomForumProfile.h"
 #include "support/DemoReplies.h"
 #include "support/RawHttpServer.h"
 #include "support/TempDatabase.h"
@@ -117,34 +118,6 @@ class TestCli : public QObject
 
     // The user's profile folder for every command run here: the tests' own, not the machine user's.
     QTemporaryDir m_profiles;
-
-    // The profile a user writes for the demo forum's own markup (--engine custom) following docs/site-profiles.md.
-    static QByteArray customForumProfile(const QString &base)
-    {
-        return "name = \"小站\"\n"
-                                   "charset = \"utf-8\"\n"
-                                   "\n"
-                                   "[address]\n"
-                                   "hosts = [\"" + QUrl(base).authority().toUtf8() + "\"]\n"
-                                   "forms = [ { path = \"{tid}\", query = { pg = \"{page}\" } } ]\n"
-                                   "page = \"{base}{tid}?pg={page}\"\n"
-                                   "\n"
-                                   "[page]\n"
-                                   "replies = \"//div[@class='stream']/article[@class='entry']\"\n"
-                                   "author = \"header/span[@class='who']\"\n"
-                                   "time = \"header/span[@class='stamp']\"\n"
-                                   "time_formats = [\"dd/MM/yyyy HH:mm\"]\n"
-                                   "floor = \"header/a[@class='seq']\"\n"
-                                   "post_id = \"@data-entry\"\n"
-                                   "text = \"section[@class='words']\"\n"
-                                   "edited = \"footer[@class='revised']\"\n"
-                                   "page_total = \"substring-after(//nav[@class='pager']/span[@class='where'], '/')\"\n"
-                                   "\n"
-                                   "[messages]\n"
-                                   "text = \"//p[@class='notice']\"\n"
-                                   "login = [\"请先登录\"]\n"
-                                   "gone = [\"主题不存在\"]\n";
-    }
 
     QStringList walkArguments(const TempDatabase &db, const DemoForumProcess &forum, const QStringList &more = {})
     {
