@@ -49,7 +49,9 @@ Outcome signIn(const QString &baseAddress, const QString &user, const QString &p
                 questionId = value;
         }
         if (questionId.isEmpty())
-            return {QStringLiteral("论坛的安全提问里没有“%1”，它的问题是：%2").arg(question.trimmed(), asked.join(QStringLiteral("、")))};
+            return {QStringLiteral("论坛的安全提问里没有“%1”，它的问题是：%2（命令行 walk --question 写问题的文字；"
+                                   "或在浏览器里登录后用 帖子 → 用浏览器的登录…）")
+                        .arg(question.trimmed(), asked.join(QStringLiteral("、")))};
     }
     const QList<QByteArray> fields{
         "formhash=" + formhash.toLatin1(),

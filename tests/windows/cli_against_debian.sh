@@ -58,5 +58,51 @@ done
 wine "$windows_bin/vantorel-cli.exe" rank --db 'C:\nowhere\data.mdb' 2>&1 | tr -d '\r' >"$work/windows.missing" || true
 echo 'vantorel-cli: 找不到回复数据库 C:\nowhere\data.mdb' >"$work/missing"
 same "the missing database's message" "$work/windows.missing" "$work/missing"
+# A forum no built-in engine reads, its topics for members alone: a profile in the user's profile folder (named in
+# Chinese), the browser's session as a cookies.txt file; probe and walk give what they give on Debian.
+"$host_bin/demo-forum" --port 0 --engine custom --members-only --total-replies 23 >"$work/custom.out" &
+custom=$!
+trap 'kill "$forum" "$custom" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do grep -q 127.0.0.1 "$work/custom.out" 2>/dev/null && break; sleep 0.1; done
+host=$(grep -o '127.0.0.1:[0-9]*' "$work/custom.out" | head -1)
+mkdir -p "$work/配置"
+cat >"$work/配置/xiaozhan.toml" <<PROFILE
+name = "小站"
+charset = "utf-8"
+[address]
+hosts = ["$host"]
+forms = [ { path = "{tid}", query = { pg = "{page}" } } ]
+page = "{base}{tid}?pg={page}"
+[page]
+replies = "//div[@class='stream']/article[@class='entry']"
+author = "header/span[@class='who']"
+time = "header/span[@class='stamp']"
+time_formats = ["dd/MM/yyyy HH:mm"]
+floor = "header/a[@class='seq']"
+post_id = "@data-entry"
+text = "section[@class='words']"
+page_total = "substring-after(//nav[@class='pager']/span[@class='where'], '/')"
+[messages]
+text = "//p[@class='notice']"
+login = ["请先登录"]
+PROFILE
+session=$(curl -s "http://$host/admin/session")
+printf '# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\t%s\n' "$session" >"$work/配置/cookies.txt"
+"$host_bin/make-empty-db" "$work/统计/custom.mdb"
+"$host_bin/make-empty-db" "$work/debian/custom.mdb"
+VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cli.exe" probe "http://$host/topic/1?pg=2" \
+  --cookies "$(winepath -w "$work/配置/cookies.txt")" 2>/dev/null | tr -d '\r' >"$work/windows.probe"
+VANTOREL_PROFILES="$work/配置" "$host_bin/vantorel-cli" probe "http://$host/topic/1?pg=2" \
+  --cookies "$work/配置/cookies.txt" 2>/dev/null >"$work/debian.probe"
+grep -q '找到 10 条回复' "$work/debian.probe" || { echo "Debian's probe: $(head -1 "$work/debian.probe")"; failed=$((failed + 1)); }
+same "the probe of a profile's page" "$work/windows.probe" "$work/debian.probe"
+VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cli.exe" walk -q "http://$host/topic/1" \
+  --cookies "$(winepath -w "$work/配置/cookies.txt")" --db "$(winepath -w "$work/统计/custom.mdb")" >/dev/null 2>&1
+VANTOREL_PROFILES="$work/配置" "$host_bin/vantorel-cli" walk -q "http://$host/topic/1" \
+  --cookies "$work/配置/cookies.txt" --db "$work/debian/custom.mdb" >/dev/null 2>&1
+sqlite3 "$work/统计/custom.mdb" "select * from data order by rowid" >"$work/windows.custom"
+sqlite3 "$work/debian/custom.mdb" "select * from data order by rowid" >"$work/debian.custom"
+[ "$(wc -l <"$work/debian.custom")" -eq 23 ] || { echo "Debian's walk with the profile stored $(wc -l <"$work/debian.custom") rows"; failed=$((failed + 1)); }
+same "the table walked with a profile and the browser's session" "$work/windows.custom" "$work/debian.custom"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
