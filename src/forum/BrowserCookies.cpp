@@ -69,8 +69,8 @@ BrowserCookies fromCookiesTxt(const QByteArray &given, const QUrl &forum, const 
         bool expiryReads = false;
         const qint64 expiry = fields.value(4).toLongLong(&expiryReads);
         const auto flag = [](const QByteArray &field) { return field == "TRUE" || field == "FALSE"; };
-        if (fields.size() != 7 || fields[0].isEmpty() || !flag(fields[1]) || !fields[2].startsWith('/') || !flag(fields[3])
-            || !expiryReads || fields[5].isEmpty() || !isToken(fields[5]) || !isToken(fields[6]))
+        if (fields.size() != 7 || !std::all_of(fields.cbegin(), fields.cend(), isToken) || fields[0].isEmpty()
+            || !flag(fields[1]) || !fields[2].startsWith('/') || !flag(fields[3]) || !expiryReads || fields[5].isEmpty())
             throw AppError(QStringLiteral("cookies.txt 第 %1 行读不了：一行是 7 个用制表符分开的字段（域名、TRUE/FALSE、路径、"
                                           "TRUE/FALSE、到期时间、名字、值）").arg(lineNo),
                            ErrorKind::Usage);

@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/Gbk.h"
 #include "common/GbkCodec.h"
+#include "forum/BrowserCookies.h"
 #include "forum/ForumEngine.h"
 #include "forum/PageText.h"
 #include "demo-forum/DiscuzMarkup.h"
@@ -556,6 +557,59 @@ private slots:
             QCOMPARE(error.file(), QStringLiteral("mine.toml"));
             QCOMPARE(error.line(), line);
             QVERIFY2(error.fault().startsWith(fault), qPrintable(error.fault()));
+        }
+    }
+
+    // The browser's session as the user hands it over: the lines for the cookie engine, how many the forum is sent,
+    // how many had expired; or the part that does not read.
+    void theBrowsersCookiesRead_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<int>("forThisForum");
+        QTest::addColumn<int>("expired");
+        QTest::addColumn<QString>("fault");
+        const QByteArray later = QByteArray::number(1800000000), past = QByteArray::number(1600000000);
+        QTest::newRow("a header") << QByteArray("Cookie: a=1; b=x=y") << QList<QByteArray>{"bbs.example.com\tFALSE\t/\tFALSE\t0\ta\t1",
+                                                                                        "bbs.example.com\tFALSE\t/\tFALSE\t0\tb\tx=y"}
+                                  << 2 << 0 << "";
+        QTest::newRow("a header's value alone, a blank value") << QByteArray(" a=1;b=; ")
+                                                               << QList<QByteArray>{"bbs.example.com\tFALSE\t/\tFALSE\t0\ta\t1",
+                                                                                    "bbs.example.com\tFALSE\t/\tFALSE\t0\tb\t"}
+                                                               << 2 << 0 << "";
+        QTest::newRow("cookies.txt, hosts and paths")
+            << "# Netscape HTTP Cookie File\r\n.example.com\tTRUE\t/\tFALSE\t" + later + "\ta\t1\r\n#HttpOnly_bbs.example.com\tFALSE\t/topic"
+                   "\tFALSE\t0\tb\t2\nbbs.example.com\tFALSE\t/other\tFALSE\t0\tc\t3\nwww.example.org\tFALSE\t/\tFALSE\t0\td\t4\n"
+            << QList<QByteArray>{".example.com\tTRUE\t/\tFALSE\t" + later + "\ta\t1", "bbs.example.com\tFALSE\t/topic\tFALSE\t0\tb\t2",
+                                 "bbs.example.com\tFALSE\t/other\tFALSE\t0\tc\t3", "www.example.org\tFALSE\t/\tFALSE\t0\td\t4"}
+            << 2 << 0 << "";
+        QTest::newRow("an expired cookie") << "bbs.example.com\tFALSE\t/\tFALSE\t" + past + "\ta\t1\n" << QList<QByteArray>{} << 0 << 1 << "";
+        QTest::newRow("a line of six fields") << QByteArray("bbs.example.com\tFALSE\t/\tFALSE\t0\ta\nbbs.example.com\tFALSE\t/\tFALSE\t0\tb\t1\n")
+                                              << QList<QByteArray>{} << 0 << 0 << "cookies.txt 第 1 行读不了";
+        QTest::newRow("a control character in a domain") << QByteArray("bbs.exa\0mple.com\tFALSE\t/\tFALSE\t0\ta\t1\n", 37)
+                                                         << QList<QByteArray>{} << 0 << 0 << "cookies.txt 第 1 行读不了";
+        QTest::newRow("a header part without a value") << QByteArray("a=1; b") << QList<QByteArray>{} << 0 << 0
+                                                       << "Cookie 里的“b”不是 名字=值";
+        QTest::newRow("two header lines") << QByteArray("a=1\nb=2") << QList<QByteArray>{} << 0 << 0 << "Cookie 只有一行";
+        QTest::newRow("nothing") << QByteArray("  ") << QList<QByteArray>{} << 0 << 0 << "Cookie 是空的";
+    }
+    void theBrowsersCookiesRead()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(int, forThisForum);
+        QFETCH(int, expired);
+        QFETCH(QString, fault);
+        try {
+            const BrowserCookies cookies = readBrowserCookies(given, QUrl("http://BBS.example.com/topic/1?pg=2"),
+                                                              QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+            QCOMPARE(cookies.lines, lines);
+            QCOMPARE(cookies.forThisForum, forThisForum);
+            QCOMPARE(cookies.expired, expired);
+            QCOMPARE(QString(), fault);
+        } catch (const AppError &error) {
+            QVERIFY2(!fault.isEmpty() && error.message().startsWith(fault), qPrintable(error.message()));
+            QCOMPARE(error.kind(), ErrorKind::Usage);
         }
     }
 
