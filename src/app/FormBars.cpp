@@ -49,6 +49,8 @@ void TForm1::buildMenusAndStatusBar()
     profiles->setObjectName(QStringLiteral("ProfilesAction"));
     connect(profiles, &QAction::triggered, this, [this] { openProfiles(); });
     addOperation(threadMenu, "BrowserSessionAction", QStringLiteral("用浏览器的登录…"), [this] { useBrowserSession(); });
+    addOperation(threadMenu, "ForgetBrowserSessionAction", QStringLiteral("忘记记住的浏览器登录"),
+                 [this] { forgetBrowserSession(); });
     threadMenu->addSeparator();
     addWalkSettingsEntries(*threadMenu, m_settings);
     m_autoUpdater = new AutoUpdater(*threadMenu, *statusBar(), m_operations, m_prompts, *this, m_title,

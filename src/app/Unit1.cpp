@@ -6,6 +6,7 @@
 #include "app/EditsWindow.h"
 #include "app/ProfilesWindow.h"
 #include "forum/BrowserCookies.h"
+#include "harvest/BrowserSession.h"
 #include "forum/HttpClient.h"
 #include "app/ErrorReport.h"
 #include "app/FormControls.h"
@@ -337,6 +338,13 @@ void TForm1::BitBtn4Click()
         return;
     Edit5->setText(typedThreadAddress(Edit5->text()));
     Edit5->setEnabled(false);
+    // A session the user kept from the browser for this forum serves without asking again.
+    if (!m_browserSession) {
+        if (const auto recalled = BrowserSession::recall(IdHTTP1, Edit5->text())) {
+            m_browserSession = true;
+            log(BrowserSession::handedLine(*recalled));
+        }
+    }
     // The address can be corrected after a read that failed or found no archive page.
     auto addressOpen = qScopeGuard([this] { Edit5->setEnabled(true); });
     WalkOpening::Faces faces;
@@ -498,15 +506,21 @@ void TForm1::useBrowserSession()
     const QString forum = !Gbk::isBlank(Edit5->text()) ? typedThreadAddress(Edit5->text()) : Edit3->text().trimmed();
     if (Gbk::isBlank(forum))
         throw AppError(QStringLiteral("先填上统计的网址（或论坛的网址），浏览器的登录只发给那个论坛"), ErrorKind::Usage);
-    const std::optional<QByteArray> given = m_prompts.browserCookies(this);
+    const std::optional<UserPrompts::BrowserSessionGiven> given = m_prompts.browserCookies(this);
     if (!given)
         return;
-    const BrowserCookies cookies = readBrowserCookies(*given, QUrl(forum));
-    IdHTTP1.addCookies(cookies.lines);
+    const BrowserSession::Handed handed = BrowserSession::hand(IdHTTP1, given->text, forum, given->keep);
     m_browserSession = true;
-    log(QStringLiteral("用浏览器的登录：%1 个 cookie 发给这个论坛%2")
-            .arg(cookies.forThisForum)
-            .arg(cookies.expired > 0 ? QStringLiteral("（%1 个已过期，没有用）").arg(cookies.expired) : QString()));
+    log(BrowserSession::handedLine(handed));
+}
+
+void TForm1::forgetBrowserSession()
+{
+    const QString forum = !Gbk::isBlank(Edit5->text()) ? typedThreadAddress(Edit5->text()) : Edit3->text().trimmed();
+    if (Gbk::isBlank(forum))
+        throw AppError(QStringLiteral("先填上统计的网址（或论坛的网址）：忘记的是那个论坛的登录"), ErrorKind::Usage);
+    BrowserSession::forget(forum);
+    log(QStringLiteral("系统的密码库里不再有 %1 的浏览器登录（这次运行已交出的仍然有效）").arg(QUrl(forum).host()));
 }
 
 void TForm1::openProfiles()

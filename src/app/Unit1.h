@@ -106,6 +106,7 @@ private:
     void openEdits();
     void openProfiles();
     void useBrowserSession();
+    void forgetBrowserSession();
     void updateActions();
 
     // Runs a handler started by the user unless another operation is under way.

@@ -2,6 +2,7 @@
 
 #include "app/DrawRuleDialog.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -138,14 +139,14 @@ std::optional<QString> DesktopPrompts::askText(QWidget *parent, const QString &c
     return accepted ? std::optional<QString>(text) : std::nullopt;
 }
 
-std::optional<QByteArray> DesktopPrompts::browserCookies(QWidget *parent)
+std::optional<UserPrompts::BrowserSessionGiven> DesktopPrompts::browserCookies(QWidget *parent)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("BrowserSessionDialog"));
     dialog.setWindowTitle(QStringLiteral("用浏览器的登录"));
     auto *about = new QLabel(QStringLiteral("在浏览器里登录论坛，打开帖子，按 F12 打开开发者工具，在“网络”里点帖子页的请求，"
                                             "把请求头 Cookie 的值贴在下面；或者选浏览器扩展导出的 cookies.txt 文件。"
-                                            "Cookie 只发给它自己的网站，不写进日志、设置或数据库，程序关掉就忘了。"),
+                                            "Cookie 只发给它自己的网站，不写进日志、设置或数据库；不选“记住”时程序关掉就忘了。"),
                              &dialog);
     about->setWordWrap(true);
     auto *header = new QLineEdit(&dialog);
@@ -164,6 +165,8 @@ std::optional<QByteArray> DesktopPrompts::browserCookies(QWidget *parent)
         header->clear();
         fileLabel->setText(QFileInfo(file).fileName());
     });
+    auto *keep = new QCheckBox(QStringLiteral("记住这个论坛的登录（存在系统的密码库里，下次自动用）"), &dialog);
+    keep->setObjectName(QStringLiteral("KeepSessionCheck"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -174,16 +177,17 @@ std::optional<QByteArray> DesktopPrompts::browserCookies(QWidget *parent)
     layout->addWidget(about);
     layout->addWidget(header);
     layout->addLayout(fileRow);
+    layout->addWidget(keep);
     layout->addWidget(buttons);
     dialog.resize(520, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     if (!header->text().trimmed().isEmpty())
-        return header->text().toUtf8();
+        return BrowserSessionGiven{header->text().toUtf8(), keep->isChecked()};
     QFile file(chosenFile);
     if (chosenFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    return BrowserSessionGiven{file.readAll(), keep->isChecked()};
 }
 
 std::optional<PublicDraw::Rule> DesktopPrompts::askDrawRule(QWidget *parent, const PublicDraw::Rule &proposal,

@@ -39,8 +39,13 @@ public:
     virtual std::optional<PublicDraw::Rule> askDrawRule(QWidget *parent, const PublicDraw::Rule &proposal,
                                                         const QStringList &threads) = 0;
     // The browser's session with the forum: a Cookie header pasted (never shown as typed) or a cookies.txt file's
-    // content. Nothing when cancelled.
-    virtual std::optional<QByteArray> browserCookies(QWidget *parent) = 0;
+    // content, and whether to keep it in the system's credential store. Nothing when cancelled.
+    struct BrowserSessionGiven
+    {
+        QByteArray text;
+        bool keep = false;
+    };
+    virtual std::optional<BrowserSessionGiven> browserCookies(QWidget *parent) = 0;
 
     // Asks for a file to write, as every export and the chart do: the dialog opens in the folder saved to last
     // (the documents folder the first time) with the name offered; a file that is there is replaced only once
@@ -73,7 +78,7 @@ public:
     std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &label) override;
     std::optional<PublicDraw::Rule> askDrawRule(QWidget *parent, const PublicDraw::Rule &proposal,
                                                 const QStringList &threads) override;
-    std::optional<QByteArray> browserCookies(QWidget *parent) override;
+    std::optional<BrowserSessionGiven> browserCookies(QWidget *parent) override;
 
     // "description|pattern" pairs as the file dialog takes them: "description (pattern)", or the description
     // alone where it ends with the pattern in parentheses.

@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "forum/BrowserCookies.h"
+#include "harvest/BrowserSession.h"
 #include "forum/ForumEngine.h"
 #include "forum/HttpClient.h"
 #include "cli/Console.h"
@@ -106,22 +106,25 @@ QString readSecret(const QString &path, const QString &what)
     return QString::fromUtf8(line);
 }
 
-void useBrowserCookies(HttpClient &http, const QString &path, const QString &thread)
+bool useBrowserCookies(HttpClient &http, const QString &path, const QString &thread, bool keep)
 {
+    if (path.isEmpty()) {
+        const auto recalled = BrowserSession::recall(http, thread);
+        if (recalled)
+            err(BrowserSession::handedLine(*recalled) + u'\n');
+        return recalled.has_value();
+    }
     QFile file;
     const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                     : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened)
         throw CommandFailed(ExitStatus::Usage, QStringLiteral("无法读取 cookie 文件 %1: %2").arg(path, file.errorString()));
     try {
-        const BrowserCookies cookies = readBrowserCookies(file.readAll(), QUrl(thread));
-        http.addCookies(cookies.lines);
-        err(QStringLiteral("用浏览器的登录：%1 个 cookie 发给这个论坛%2\n")
-                .arg(cookies.forThisForum)
-                .arg(cookies.expired > 0 ? QStringLiteral("（%1 个已过期，没有用）").arg(cookies.expired) : QString()));
+        err(BrowserSession::handedLine(BrowserSession::hand(http, file.readAll(), thread, keep)) + u'\n');
     } catch (const AppError &error) {
         throw CommandFailed(ExitStatus::Usage, error.message());
     }
+    return true;
 }
 
 QString engineOption(const QString &engineName, const QString &profileFile)

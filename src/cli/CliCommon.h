@@ -53,8 +53,10 @@ QString engineOption(const QString &engineName, const QString &profileFile);
 
 // A secret kept in a file ("-": standard input), its first line without the line end.
 QString readSecret(const QString &path, const QString &what);
-// --cookies FILE (- for standard input): the browser's session with the forum of `thread`, handed to the client; a
-// line on standard error says how many cookies the forum is sent (never what they are).
-void useBrowserCookies(HttpClient &http, const QString &path, const QString &thread);
+// --cookies FILE (- for standard input): the browser's session with the forum of `thread`, handed to the client and,
+// with keep, kept in the system's credential store; without a file, the session kept for the forum's host, if any.
+// A line on standard error says how many cookies the forum is sent (never what they are). True where a session
+// was handed.
+bool useBrowserCookies(HttpClient &http, const QString &path, const QString &thread, bool keep = false);
 
 } // namespace Cli

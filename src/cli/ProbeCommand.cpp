@@ -28,8 +28,7 @@ int runProbeCommand(const QStringList &arguments)
     Cli::checkWebAddress(address, QStringLiteral("地址"));
     const QString engineId = Cli::engineOption(parser.value(engineOption), parser.value(profileOption));
     HttpClient http;
-    if (parser.isSet(cookiesOption))
-        Cli::useBrowserCookies(http, parser.value(cookiesOption), address);
+    Cli::useBrowserCookies(http, parser.value(cookiesOption), address);
     PageProbe probe;
     try {
         probe = probeThreadPage(address, engineId, [&http](const QByteArray &page) { return http.getPage(page); });

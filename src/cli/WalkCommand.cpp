@@ -5,6 +5,7 @@
 #include "common/AppError.h"
 #include "common/Gbk.h"
 #include "forum/BrowserCookies.h"
+#include "harvest/BrowserSession.h"
 #include "forum/ForumPages.h"
 #include "forum/ThreadReader.h"
 #include "forum/HttpClient.h"
@@ -144,6 +145,10 @@ struct WalkOptions
     QCommandLineOption cookies{QStringLiteral("cookies"),
                                QStringLiteral("用浏览器的登录：浏览器开发者工具里复制的 Cookie 请求头，或 cookies.txt（Netscape 格式）所在的文件；- 为标准输入。"),
                                QStringLiteral("FILE")};
+    QCommandLineOption keepCookies{QStringLiteral("keep-cookies"),
+                                   QStringLiteral("把 --cookies 给的登录存进系统的密码库，以后对这个论坛自动用。")};
+    QCommandLineOption forgetCookies{QStringLiteral("forget-cookies"),
+                                     QStringLiteral("从系统的密码库里删去这个论坛记住的浏览器登录（这次也不用它）。")};
     QCommandLineOption until{QStringLiteral("until"), QStringLiteral("截止时间：到时最后统计一次，然后结束（YYYY-MM-DDTHH:MM）。"),
                              QStringLiteral("TIME")};
 
@@ -161,7 +166,7 @@ struct WalkOptions
             QStringLiteral("THREAD-ADDRESS"),
             QStringLiteral("帖子的地址：浏览器里的任何一页（Discuz! X），或存档页，如 http://bbs.example.com/read/123.html"));
         parser.addOptions({forum, user, passwordFile, question, answerFile, restart, pace, retries, quiet, db, password,
-                           engine, profile, every, until, cookies});
+                           engine, profile, every, until, cookies, keepCookies, forgetCookies});
         Cli::parse(parser, arguments,
                    QStringLiteral("统计一个帖子：登录（如需要）、读取页数、接着上次的进度（或 --restart 重新统计）走到最后一页。"), 1);
         if (parser.isSet(password))
@@ -251,8 +256,8 @@ public:
         QObject::connect(&m_walk, &ThreadWalk::finished, [this](const WalkProgress &progress) { m_summary = progress; });
     }
 
-    // The browser's session, for every request of the walks.
-    void useBrowserCookies(const QString &file) { Cli::useBrowserCookies(m_http, file, m_options.thread); }
+    // The browser's session, for every request of the walks: the file's, or the one kept for the forum.
+    bool useBrowserCookies(const QString &file, bool keep) { return Cli::useBrowserCookies(m_http, file, m_options.thread, keep); }
 
     void open(const QString &databasePath, bool retries)
     {
@@ -395,9 +400,15 @@ int runWalkCommand(const QStringList &arguments)
     walk.open(Cli::databasePath(parser), parser.isSet(options.retries));
     // Ctrl+C or SIGTERM: the walk looks at it between pages and while it waits; a second one ends the program.
     [[maybe_unused]] const volatile bool &stopRequested = Console::stopRequests();
-    const bool browserSession = parser.isSet(options.cookies);
-    if (browserSession)
-        walk.useBrowserCookies(parser.value(options.cookies));
+    if (parser.isSet(options.keepCookies) && !parser.isSet(options.cookies))
+        throw CommandFailed(ExitStatus::Usage, QStringLiteral("--keep-cookies 存的是 --cookies 给的登录"));
+    if (parser.isSet(options.forgetCookies)) {
+        BrowserSession::forget(options.thread);
+        Cli::err(QStringLiteral("系统的密码库里不再有这个论坛的浏览器登录\n"));
+    }
+    const bool browserSession = parser.isSet(options.forgetCookies) && !parser.isSet(options.cookies)
+        ? false
+        : walk.useBrowserCookies(parser.value(options.cookies), parser.isSet(options.keepCookies));
     if (parser.isSet(options.user))
         walk.signIn(options.login(parser));
     if (options.everyMinutes > 0)

@@ -766,7 +766,7 @@ private slots:
         QVERIFY(w.showAndActivate());
         const QString thread = forum.base() + "topic/1";
         w.child<QLineEdit>("Edit5")->setText(thread);
-        w.prompts.cookiesAnswer = "Cookie: session=" + session;
+        w.prompts.cookiesAnswer = UserPrompts::BrowserSessionGiven{"Cookie: session=" + session, false};
         action(w, "BrowserSessionAction")->trigger();
         QTRY_VERIFY(!w.form->operationRunning());
         QVERIFY(logged(w, "用浏览器的登录：1 个 cookie 发给这个论坛"));

@@ -72,7 +72,7 @@ public:
         shown.push_back({QStringLiteral("text"), caption, label});
         return next(textAnswers);
     }
-    std::optional<QByteArray> browserCookies(QWidget *) override
+    std::optional<BrowserSessionGiven> browserCookies(QWidget *) override
     {
         shown.push_back({QStringLiteral("cookies"), QString(), QString()});
         return cookiesAnswer;
@@ -105,7 +105,7 @@ public:
     std::function<void()> whileSaveAsked; // runs while the save dialog would be open
     bool acceptOfferedName = false;       // with no answer left, the save dialog's offered name is accepted
     std::deque<std::optional<QString>> openAnswers, folderAnswers, textAnswers; // nothing: cancelled
-    std::optional<QByteArray> cookiesAnswer; // what 用浏览器的登录… is given; nothing: cancelled
+    std::optional<BrowserSessionGiven> cookiesAnswer; // what 用浏览器的登录… is given; nothing: cancelled
     std::function<std::optional<PublicDraw::Rule>(const PublicDraw::Rule &proposal)> ruleAnswer; // empty: cancelled
     QStringList ruleThreads; // the threads the rule dialog offered last
 

@@ -100,9 +100,23 @@ VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cl
   --cookies "$(winepath -w "$work/配置/cookies.txt")" --db "$(winepath -w "$work/统计/custom.mdb")" >/dev/null 2>&1
 VANTOREL_PROFILES="$work/配置" "$host_bin/vantorel-cli" walk -q "http://$host/topic/1" \
   --cookies "$work/配置/cookies.txt" --db "$work/debian/custom.mdb" >/dev/null 2>&1
+# Kept in Windows' Credential Manager, the session serves a later run unasked.
+"$host_bin/make-empty-db" "$work/统计/recalled.mdb"
+VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cli.exe" walk -q "http://$host/topic/1" \
+  --cookies "$(winepath -w "$work/配置/cookies.txt")" --keep-cookies --db "$(winepath -w "$work/统计/kept.mdb")" \
+  >/dev/null 2>"$work/kept.err" || true
+VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cli.exe" walk -q "http://$host/topic/1" \
+  --db "$(winepath -w "$work/统计/recalled.mdb")" >/dev/null 2>"$work/recalled.err" || true
+sqlite3 "$work/统计/recalled.mdb" "select * from data order by rowid" >"$work/windows.recalled"
+VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cli.exe" walk -q "http://$host/topic/1" \
+  --forget-cookies --restart --db "$(winepath -w "$work/统计/recalled.mdb")" >/dev/null 2>&1 && forgotten=0 || forgotten=$?
+tr -d '\r' <"$work/recalled.err" | grep -q '用记住的浏览器登录：1 个 cookie 发给这个论坛' \
+  || { echo "no kept session recalled: $(tr -d '\r' <"$work/kept.err") / $(tr -d '\r' <"$work/recalled.err")"; failed=$((failed + 1)); }
+[ "$forgotten" -eq 3 ] || { echo "a forgotten session still served (exit $forgotten)"; failed=$((failed + 1)); }
 sqlite3 "$work/统计/custom.mdb" "select * from data order by rowid" >"$work/windows.custom"
 sqlite3 "$work/debian/custom.mdb" "select * from data order by rowid" >"$work/debian.custom"
 [ "$(wc -l <"$work/debian.custom")" -eq 23 ] || { echo "Debian's walk with the profile stored $(wc -l <"$work/debian.custom") rows"; failed=$((failed + 1)); }
 same "the table walked with a profile and the browser's session" "$work/windows.custom" "$work/debian.custom"
+same "the table walked with the session kept in the Credential Manager" "$work/windows.recalled" "$work/debian.custom"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
