@@ -101,6 +101,7 @@ VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cl
 VANTOREL_PROFILES="$work/配置" "$host_bin/vantorel-cli" walk -q "http://$host/topic/1" \
   --cookies "$work/配置/cookies.txt" --db "$work/debian/custom.mdb" >/dev/null 2>&1
 # Kept in Windows' Credential Manager, the session serves a later run unasked.
+"$host_bin/make-empty-db" "$work/统计/kept.mdb"
 "$host_bin/make-empty-db" "$work/统计/recalled.mdb"
 VANTOREL_PROFILES="$(winepath -w "$work/配置")" wine "$windows_bin/vantorel-cli.exe" walk -q "http://$host/topic/1" \
   --cookies "$(winepath -w "$work/配置/cookies.txt")" --keep-cookies --db "$(winepath -w "$work/统计/kept.mdb")" \
