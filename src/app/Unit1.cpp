@@ -5,7 +5,6 @@
 #include "app/DeadlinePrompt.h"
 #include "app/EditsWindow.h"
 #include "app/ProfilesWindow.h"
-#include "forum/BrowserCookies.h"
 #include "harvest/BrowserSession.h"
 #include "forum/HttpClient.h"
 #include "app/ErrorReport.h"
@@ -271,10 +270,7 @@ void TForm1::runGuarded(const std::function<void()> &handler)
     } catch (const AppError &error) {
         // The one table of failures says how the box shows each kind, as it says the command line's status.
         m_logShown->flush();
-        // The browser's session ended on the forum: say how to go on, as the command line does.
-        const QString message = m_browserSession && error.kind() == ErrorKind::Login
-            ? error.message() + QStringLiteral("。") + browserSessionEndedText()
-            : error.message();
+        const QString message = m_browserSession ? BrowserSession::failureText(error) : error.message();
         m_prompts.showError(this, m_title, failureFace(error.kind()).boxAsItStands ? message : ErrorReport::withFullStop(message));
     } catch (const std::exception &error) {
         reportError(QString::fromUtf8(error.what()));
@@ -500,12 +496,18 @@ void TForm1::exportGrid(TableFormat format)
     statusBar()->showMessage(outcome.longLine, 15000);
 }
 
-void TForm1::useBrowserSession()
+QString TForm1::sessionForum() const
 {
-    // The session goes to the forum of the thread in the box, else of the forum's address.
+    // The forum of the thread in the box, else of the forum's address.
     const QString forum = !Gbk::isBlank(Edit5->text()) ? typedThreadAddress(Edit5->text()) : Edit3->text().trimmed();
     if (Gbk::isBlank(forum))
-        throw AppError(QStringLiteral("先填上统计的网址（或论坛的网址），浏览器的登录只发给那个论坛"), ErrorKind::Usage);
+        throw AppError(QStringLiteral("先填上统计的网址（或论坛的网址）：浏览器的登录只属于那个论坛"), ErrorKind::Usage);
+    return forum;
+}
+
+void TForm1::useBrowserSession()
+{
+    const QString forum = sessionForum();
     const std::optional<UserPrompts::BrowserSessionGiven> given = m_prompts.browserCookies(this);
     if (!given)
         return;
@@ -516,9 +518,7 @@ void TForm1::useBrowserSession()
 
 void TForm1::forgetBrowserSession()
 {
-    const QString forum = !Gbk::isBlank(Edit5->text()) ? typedThreadAddress(Edit5->text()) : Edit3->text().trimmed();
-    if (Gbk::isBlank(forum))
-        throw AppError(QStringLiteral("先填上统计的网址（或论坛的网址）：忘记的是那个论坛的登录"), ErrorKind::Usage);
+    const QString forum = sessionForum();
     BrowserSession::forget(forum);
     log(QStringLiteral("系统的密码库里不再有 %1 的浏览器登录（这次运行已交出的仍然有效）").arg(QUrl(forum).host()));
 }

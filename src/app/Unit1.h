@@ -105,6 +105,8 @@ private:
     void aboutVantorel();
     void openEdits();
     void openProfiles();
+    // The forum a browser's session is handed to or forgotten for; a usage error where no address is typed.
+    QString sessionForum() const;
     void useBrowserSession();
     void forgetBrowserSession();
     void updateActions();

@@ -119,11 +119,7 @@ bool useBrowserCookies(HttpClient &http, const QString &path, const QString &thr
                                                     : (file.setFileName(path), file.open(QIODevice::ReadOnly));
     if (!opened)
         throw CommandFailed(ExitStatus::Usage, QStringLiteral("无法读取 cookie 文件 %1: %2").arg(path, file.errorString()));
-    try {
-        err(BrowserSession::handedLine(BrowserSession::hand(http, file.readAll(), thread, keep)) + u'\n');
-    } catch (const AppError &error) {
-        throw CommandFailed(ExitStatus::Usage, error.message());
-    }
+    err(BrowserSession::handedLine(BrowserSession::hand(http, file.readAll(), thread, keep)) + u'\n');
     return true;
 }
 

@@ -29,14 +29,8 @@ int runProbeCommand(const QStringList &arguments)
     const QString engineId = Cli::engineOption(parser.value(engineOption), parser.value(profileOption));
     HttpClient http;
     Cli::useBrowserCookies(http, parser.value(cookiesOption), address);
-    PageProbe probe;
-    try {
-        probe = probeThreadPage(address, engineId, [&http](const QByteArray &page) { return http.getPage(page); });
-    } catch (const AppError &error) {
-        if (error.kind() == ErrorKind::Usage)
-            throw CommandFailed(ExitStatus::Usage, error.message());
-        throw;
-    }
+    const PageProbe probe =
+        probeThreadPage(address, engineId, [&http](const QByteArray &page) { return http.getPage(page); });
     QString shown = probe.summary() + u'\n' + PageProbe::columns().join(u'\t') + u'\n';
     for (const QStringList &row : probe.rows())
         shown += row.join(u'\t') + u'\n';

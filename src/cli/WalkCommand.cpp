@@ -4,7 +4,6 @@
 #include "cli/Console.h"
 #include "common/AppError.h"
 #include "common/Gbk.h"
-#include "forum/BrowserCookies.h"
 #include "harvest/BrowserSession.h"
 #include "forum/ForumPages.h"
 #include "forum/ThreadReader.h"
@@ -419,9 +418,8 @@ int runWalkCommand(const QStringList &arguments)
     } catch (const AppError &error) {
         if (walk.ran())
             printSummary(walk.summary(), QStringLiteral("failed"));
-        // The browser's session ended on the forum: say how to go on.
-        if (browserSession && error.kind() == ErrorKind::Login)
-            throw AppError(error.message() + QStringLiteral("。") + browserSessionEndedText(), ErrorKind::Login);
+        if (browserSession)
+            throw AppError(BrowserSession::failureText(error), error.kind());
         throw;
     } catch (...) {
         if (walk.ran())

@@ -65,4 +65,11 @@ QString handedLine(const Handed &handed)
              : handed.keepFault.isEmpty() ? QString() : QStringLiteral("；%1，只用这一次").arg(handed.keepFault));
 }
 
+QString failureText(const AppError &error)
+{
+    if (error.kind() != ErrorKind::Login)
+        return error.message();
+    return error.message() + QStringLiteral("。") + browserSessionEndedText();
+}
+
 } // namespace BrowserSession

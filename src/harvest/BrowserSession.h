@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class AppError;
 class HttpClient;
 
 // The browser's session with a forum as both faces use it: handed to the forum client for this run, kept in the
@@ -32,5 +33,8 @@ void forget(const QString &address);
 
 // The line a face says: how many cookies the forum is sent, never what they are.
 QString handedLine(const Handed &handed);
+// A failure as a face says it while a session from the browser is in use: the login kind (the forum ended the
+// session) with the line saying to sign in again.
+QString failureText(const AppError &error);
 
 } // namespace BrowserSession

@@ -51,12 +51,7 @@ bool PageProbe::complete() const
 
 PageProbe probeThreadPage(const QString &address, const QString &engineId, const PageFetch &fetch)
 {
-    std::optional<ThreadAddress> thread;
-    try {
-        thread = engineThreadOf(address.trimmed(), engineId);
-    } catch (const AppError &error) {
-        throw AppError(error.message(), ErrorKind::Usage); // an engine the id names reads no such address
-    }
+    const std::optional<ThreadAddress> thread = engineThreadOf(address.trimmed(), engineId);
     if (!thread)
         throw AppError(QStringLiteral("%1 不是哪个论坛引擎的帖子地址（存档页按它们自己的标记读）").arg(address.trimmed()),
                        ErrorKind::Usage);

@@ -13,25 +13,7 @@ forum=$!
 for _ in $(seq 50); do grep -q 127.0.0.1 "$work/forum.out" 2>/dev/null && break; sleep 0.1; done
 host=$(grep -o '127.0.0.1:[0-9]*' "$work/forum.out" | head -1)
 mkdir -p "$work/profiles" "$work/home"
-cat >"$work/profiles/xiaozhan.toml" <<PROFILE
-name = "小站"
-charset = "utf-8"
-[address]
-hosts = ["$host"]
-forms = [ { path = "{tid}", query = { pg = "{page}" } } ]
-page = "{base}{tid}?pg={page}"
-[page]
-replies = "//div[@class='stream']/article[@class='entry']"
-author = "header/span[@class='who']"
-time = "header/span[@class='stamp']"
-time_formats = ["dd/MM/yyyy HH:mm"]
-floor = "header/a[@class='seq']"
-text = "section[@class='words']"
-page_total = "substring-after(//nav[@class='pager']/span[@class='where'], '/')"
-[messages]
-text = "//p[@class='notice']"
-login = ["请先登录"]
-PROFILE
+sed "s/{host}/$host/" "$(dirname "$0")/../support/custom-forum-profile.toml" >"$work/profiles/xiaozhan.toml"
 session=$(curl -s "http://$host/admin/session")
 echo "Cookie: session=$session" >"$work/cookies.txt"
 "$bin/make-empty-db" "$work/kept.mdb"

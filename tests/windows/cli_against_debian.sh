@@ -66,26 +66,7 @@ trap 'kill "$forum" "$custom" 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 50); do grep -q 127.0.0.1 "$work/custom.out" 2>/dev/null && break; sleep 0.1; done
 host=$(grep -o '127.0.0.1:[0-9]*' "$work/custom.out" | head -1)
 mkdir -p "$work/配置"
-cat >"$work/配置/xiaozhan.toml" <<PROFILE
-name = "小站"
-charset = "utf-8"
-[address]
-hosts = ["$host"]
-forms = [ { path = "{tid}", query = { pg = "{page}" } } ]
-page = "{base}{tid}?pg={page}"
-[page]
-replies = "//div[@class='stream']/article[@class='entry']"
-author = "header/span[@class='who']"
-time = "header/span[@class='stamp']"
-time_formats = ["dd/MM/yyyy HH:mm"]
-floor = "header/a[@class='seq']"
-post_id = "@data-entry"
-text = "section[@class='words']"
-page_total = "substring-after(//nav[@class='pager']/span[@class='where'], '/')"
-[messages]
-text = "//p[@class='notice']"
-login = ["请先登录"]
-PROFILE
+sed "s/{host}/$host/" "$(dirname "$0")/../support/custom-forum-profile.toml" >"$work/配置/xiaozhan.toml"
 session=$(curl -s "http://$host/admin/session")
 printf '# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\t%s\n' "$session" >"$work/配置/cookies.txt"
 "$host_bin/make-empty-db" "$work/统计/custom.mdb"

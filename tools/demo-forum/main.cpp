@@ -291,7 +291,7 @@ private:
                 : perPage > 0         ? qMax(1, int((replies.size() + perPage - 1) / perPage))
                                       : m_settings.pages;
             const int servedPage = m_lastPagePastEnd && page > pages ? pages : page;
-            const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
+            const bool blocked = blockedNow();
             if (page == m_settings.failPage && m_failuresLeft > 0) {
                 --m_failuresLeft;
                 response.status = m_settings.failStatus;
@@ -329,6 +329,19 @@ private:
         return response;
     }
 
+    // Thread pages answer with a login form or a captcha: from a block on, or after so many pages served.
+    bool blockedNow() const
+    {
+        return m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
+    }
+
+    // The page total of thread 1 as the forum engines page it (at least one reply a page, at least one page).
+    int enginePageTotal() const
+    {
+        const int perPage = qMax(1, m_settings.repliesPerPage);
+        return qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+    }
+
     QByteArray discuzBytes(const QString &text) const
     {
         return inCharset(text, charsetNamed(m_settings.charset).value_or(PageCharset::Gbk));
@@ -342,12 +355,11 @@ private:
         response.charset = "utf-8";
         ++m_pageRequests;
         const int perPage = qMax(1, m_settings.repliesPerPage);
-        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        const int pages = enginePageTotal();
         const int tid = path.mid(7).toInt();
         if (tid != 1 || m_threadGone) {
             response.body = CustomMarkup::noticePage(QStringLiteral("主题不存在或已被删除")).toUtf8();
-        } else if ((m_settings.membersOnly && !signedIn) || m_blockedNow
-                   || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter)) {
+        } else if ((m_settings.membersOnly && !signedIn) || blockedNow()) {
             response.body = CustomMarkup::noticePage(QStringLiteral("请先登录后查看")).toUtf8();
         } else {
             const int page = qMin(pages, qMax(1, query.value("pg", QStringLiteral("1")).toInt()));
@@ -372,7 +384,7 @@ private:
         ++m_pageRequests;
         if (tid != 1 || m_threadGone)
             return QStringLiteral("抱歉，指定的主题不存在或已被删除或正在被审核");
-        if (m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter))
+        if (blockedNow())
             return m_settings.blockKind == QLatin1String("captcha") ? QStringLiteral("请输入验证码后继续浏览")
                                                                     : QStringLiteral("您需要先登录才能继续本操作");
         return std::nullopt;
@@ -385,7 +397,7 @@ private:
         Response response;
         response.charset = m_settings.charset.toLatin1();
         const int perPage = qMax(1, m_settings.repliesPerPage);
-        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        const int pages = enginePageTotal();
         if (path == "/forum.php" && query.value("mod") == QLatin1String("redirect")
             && query.value("goto") == QLatin1String("findpost")) {
             const int pid = query.value("pid").toInt();
@@ -452,7 +464,7 @@ private:
         Response response;
         response.charset = m_settings.charset.toLatin1();
         const int perPage = qMax(1, m_settings.repliesPerPage);
-        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        const int pages = enginePageTotal();
         int tid = 0;
         for (const QByteArray &entry : target.mid(target.indexOf('?') + 1).split('&')) {
             if (entry.startsWith("tid-") && entry.endsWith(".html"))
@@ -483,7 +495,7 @@ private:
         Response response;
         response.charset = m_settings.charset.toLatin1();
         const int perPage = qMax(1, m_settings.repliesPerPage);
-        const int pages = qMax(1, int((m_replies.size() + perPage - 1) / perPage));
+        const int pages = enginePageTotal();
         int tid = 0, page = 1;
         if (path == "/read.php") {
             tid = query.value("tid").toInt();
@@ -494,7 +506,7 @@ private:
             page = parts.value(4) == "page" ? qMax(1, parts.value(5).toInt()) : 1;
         }
         ++m_pageRequests;
-        const bool blocked = m_blockedNow || (m_settings.blockAfter > 0 && m_servedPages >= m_settings.blockAfter);
+        const bool blocked = blockedNow();
         if (tid != 1 || m_threadGone) {
             response.body = discuzBytes(PhpwindMarkup::messagePage(QStringLiteral("帖子ID非法"), false, m_settings.charset));
         } else if (blocked) {
