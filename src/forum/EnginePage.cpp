@@ -111,6 +111,57 @@ QDateTime readTime(const QString &text, const QStringList &formats, const QDateT
                    ErrorKind::PageContent);
 }
 
+// The floor as the table labels it: 0 for the forum's first post, else the number the forum writes (a name in
+// its own count); -1 where it writes none.
+int floorLabel(const ForumEngine &engine, const QString &written)
+{
+    int number = -1;
+    if (engine.floorNames.contains(written))
+        number = engine.floorNames.value(written);
+    else if (static const QRegularExpression digits(QStringLiteral("[0-9]+")); written.contains(digits))
+        number = firstNumber(written);
+    if (number < 0)
+        return -1;
+    return number == engine.floorNumbersFrom ? 0 : number;
+}
+
+// Replies shown again right after the first post of page 1 (stuck ones), unmarked: each is dated later than the
+// reply after it, or is the same as a reply further down the page.
+void dropCopiesAfterFirstPost(std::vector<EngineReply> &replies)
+{
+    const auto sameReply = [](const EngineReply &a, const EngineReply &b) {
+        return a.author == b.author && a.time == b.time && a.text == b.text;
+    };
+    size_t end = 1;
+    while (end + 1 < replies.size()) {
+        const EngineReply &reply = replies[end];
+        if (reply.placeOnly)
+            break;
+        const bool early = !replies[end + 1].placeOnly && reply.time > replies[end + 1].time;
+        const bool repeated = std::any_of(replies.cbegin() + qsizetype(end) + 1, replies.cend(),
+                                          [&](const EngineReply &later) { return sameReply(reply, later); });
+        if (!early && !repeated)
+            break;
+        ++end;
+    }
+    if (end > 1 && !replies.empty())
+        replies.erase(replies.begin() + 1, replies.begin() + qsizetype(end));
+}
+
+// The page total the pager shows; where the engine knows its pager and it is on the page, a total that does not
+// read is a fault of the page (a walk must not end there as if it were the last page).
+int pageTotal(const ForumEngine &engine, const HtmlDocument &document, int pageNo)
+{
+    const int shown = firstNumber(firstText(document, engine.pageTotal, {}));
+    if (shown > 0)
+        return shown;
+    if (!engine.pager.expressions.isEmpty() && !firstNodes(document, engine.pager, {}).empty())
+        throw AppError(QStringLiteral("论坛配置 %1 在第 %2 页的翻页栏上没有读出页数（%3），没有存入")
+                           .arg(engine.id).arg(pageNo).arg(engine.pageTotal.expressions.join(QStringLiteral(" | "))),
+                       ErrorKind::PageContent);
+    return engine.pageTotalWhenMissing;
+}
+
 // What a field's expressions were, for a fault that names them.
 QString expressionsOf(const ForumEngine::Field &field)
 {
@@ -142,8 +193,19 @@ EnginePage readPage(const ForumEngine &engine, QByteArrayView body, QByteArrayVi
         const HtmlDocument::Node &node = replyNodes[replyIndex];
         // A copy shown away from its floor, and a reply the forum shows as removed, are not on the page: a removed
         // reply stored before stays as a deleted one does, and one never stored is not stored.
-        if (!firstText(document, engine.shownAgain, node).isEmpty() || !firstText(document, engine.removed, node).isEmpty())
+        if (!firstText(document, engine.shownAgain, node).isEmpty())
             continue;
+        if (!firstText(document, engine.removed, node).isEmpty()) {
+            // Where the forum writes no floors the replies are counted, and a removed reply still holds its place.
+            if (engine.floor.expressions.isEmpty()) {
+                EngineReply place;
+                place.placeOnly = true;
+                page.replies.push_back(place);
+                if (faults)
+                    faults->emplace_back();
+            }
+            continue;
+        }
         EngineReply reply;
         reply.author = firstText(document, engine.author, node);
         const QString timeWritten = firstText(document, engine.time, node);
@@ -172,11 +234,7 @@ EnginePage readPage(const ForumEngine &engine, QByteArrayView body, QByteArrayVi
                                .arg(reply.author.isEmpty() ? QStringLiteral("作者") : QStringLiteral("时间")),
                            ErrorKind::PageContent);
         }
-        const QString floor = firstText(document, engine.floor, node);
-        if (engine.floorNames.contains(floor))
-            reply.floor = engine.floorNames.value(floor);
-        else if (const int number = firstNumber(floor); number > 0)
-            reply.floor = number - engine.floorNumbersFrom + 1;
+        reply.floor = floorLabel(engine, firstText(document, engine.floor, node));
         reply.postId = firstText(document, engine.postId, node);
         // The reply's words: its text node, or (a page without a node per reply) the nodes the text names up to
         // the next reply's.
@@ -197,8 +255,9 @@ EnginePage readPage(const ForumEngine &engine, QByteArrayView body, QByteArrayVi
         reply.edited = !firstText(document, engine.edited, node).isEmpty();
         page.replies.push_back(reply);
     }
-    const QString total = firstText(document, engine.pageTotal, {});
-    page.pageTotal = total.isEmpty() ? engine.pageTotalWhenMissing : std::max(1, firstNumber(total));
+    if (engine.copiesAfterFirstPost && pageNo == 1)
+        dropCopiesAfterFirstPost(page.replies);
+    page.pageTotal = pageTotal(engine, document, pageNo);
     return page;
 }
 

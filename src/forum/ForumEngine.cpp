@@ -227,6 +227,13 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
                   }},
                  {QStringLiteral("shown_again"), field(engine.shownAgain, QStringLiteral("page.shown_again"))},
                  {QStringLiteral("removed"), field(engine.removed, QStringLiteral("page.removed"))},
+                 {QStringLiteral("copies_after_first_post"), [&](const toml::node &copies) {
+                      const auto *flag = copies.as_boolean();
+                      if (!flag)
+                          reader.fail(copies, QStringLiteral("page.copies_after_first_post is true or false"));
+                      engine.copiesAfterFirstPost = flag->get();
+                  }},
+                 {QStringLiteral("pager"), field(engine.pager, QStringLiteral("page.pager"))},
                  {QStringLiteral("page_total"), field(engine.pageTotal, QStringLiteral("page.page_total"))},
                  {QStringLiteral("page_total_when_missing"), [&](const toml::node &missing) {
                       const auto *number = missing.as_integer();

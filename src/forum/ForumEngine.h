@@ -51,10 +51,14 @@ struct ForumEngine
     Field textLeftOut; // nodes under a reply's text that are not its words (quotes, edit notes)
     QStringList timeFormats; // QDateTime formats; text before the time (发表于) is passed over
     int utcOffsetSeconds = 8 * 3600; // the forum's wall clock against UTC (a relative time counts from the Date header)
-    QHash<QString, int> floorNames; // floors the forum names instead of numbering (沙发 = 2)
-    int floorNumbersFrom = 1;       // the number the forum would write on the thread's first post
+    QHash<QString, int> floorNames; // floors the forum names instead of numbering, in its own count (沙发 = 2)
+    int floorNumbersFrom = 1;       // the number the forum gives the thread's first post (its 楼主)
     Field shownAgain;               // finds something in a reply shown again away from its floor (a sticky copy)
     Field removed;                  // finds something in a reply the forum shows as removed (banned, its author banned)
+    // On page 1 the forum shows replies again right after its first post, unmarked (the Discuz! X archiver's
+    // stuck replies): a reply there dated later than the one after it, or the same as one further down, is a copy.
+    bool copiesAfterFirstPost = false;
+    Field pager;                    // the pager: where it is, the page total must read
     Field pageTotal;                // the page total: the first number in its text
     int pageTotalWhenMissing = 1;   // a thread of one page has no pager
 
@@ -132,9 +136,13 @@ struct EngineReply
     QString author;
     QString text; // the reply's own words, blanks folded
     QDateTime time;
-    int floor = 0; // the forum's own number (1: the thread's first post)
+    // The floor as the table labels it: 0 for the thread's first post (楼主), else the number the forum writes
+    // beside the reply (Discuz! X's 沙发 is 2, "5#" 5; PHPWind's 沙发 1, "5楼" 5); -1 where it writes none.
+    int floor = -1;
     QString postId;
     bool edited = false;
+    // Shown as removed (banned) on a forum that writes no floors: not a reply to store, but its place counts.
+    bool placeOnly = false;
 };
 
 struct EnginePage

@@ -15,6 +15,8 @@ public:
     virtual void setDate(const QByteArray &date) = 0;
     // The forum numbers its replies itself: the next name is this floor (0: the opening post).
     virtual void setForumFloor(int /*floorNo*/) {}
+    // A reply the page shows but that is not stored (a banned post) still takes its floor where floors are counted.
+    virtual void passFloor() {}
     // The forum's own id of the next reply, where it shows one.
     virtual void setPostId(const QString & /*postId*/) {}
     // True when name, content and date all hold bytes.

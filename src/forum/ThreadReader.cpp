@@ -56,39 +56,50 @@ private:
 class EngineThreadPage : public ThreadPage
 {
 public:
-    EngineThreadPage(const ForumEngine &engine, EnginePage page) : m_engine(engine), m_page(std::move(page)) {}
+    EngineThreadPage(const ForumEngine &engine, EnginePage page, int pageNo)
+        : m_engine(engine), m_page(std::move(page)), m_pageNo(pageNo)
+    {
+    }
     int shownTotal() const override { return m_page.pageTotal; }
     QString countCaption() const override { return ForumPages::captionForTotal(m_page.pageTotal); }
     QString title() const override { return m_page.title; }
     QByteArray openingPoster() const override
     {
         for (const EngineReply &reply : m_page.replies) {
-            if (reply.floor == 1)
+            if (reply.floor == 0)
                 return Gbk::encode(reply.author);
         }
         // A forum that numbers no floors: the first page's first post.
         const bool numbered = std::any_of(m_page.replies.cbegin(), m_page.replies.cend(),
-                                          [](const EngineReply &reply) { return reply.floor > 0; });
+                                          [](const EngineReply &reply) { return reply.floor >= 0; });
         return numbered || m_page.replies.empty() ? QByteArray() : Gbk::encode(m_page.replies.front().author);
     }
     QString forumName() const override { return m_page.generator.isEmpty() ? m_engine.name : m_page.generator; }
     void scan(ReplySink &sink) const override
     {
         for (const EngineReply &reply : m_page.replies) {
-            if (reply.floor > 0)
-                sink.setForumFloor(reply.floor - 1);
+            if (reply.placeOnly) {
+                sink.passFloor();
+                continue;
+            }
+            if (reply.floor >= 0)
+                sink.setForumFloor(reply.floor);
             if (!reply.postId.isEmpty())
                 sink.setPostId(reply.postId);
             sink.setName(Gbk::encode(reply.author));
             sink.setContent(replyExcerpt(reply.text));
             sink.setDate(DateTimeText::toStorage(reply.time).toLatin1());
             sink.handOver();
+            // Counted floors go as the forum counts: one that numbers its first post 1 makes the next reply 2楼.
+            if (m_pageNo == 1 && &reply == &m_page.replies.front() && reply.floor < 0 && m_engine.floorNumbersFrom == 1)
+                sink.passFloor();
         }
     }
 
 private:
     const ForumEngine &m_engine;
     EnginePage m_page;
+    int m_pageNo;
 };
 
 class EngineReader : public ThreadReader
@@ -100,7 +111,8 @@ public:
     std::unique_ptr<ThreadPage> read(const WebPage &page, int pageNo) const override
     {
         return std::make_unique<EngineThreadPage>(*m_address.engine,
-                                                  readEnginePage(*m_address.engine, page.body, page.contentType, pageNo, page.date));
+                                                  readEnginePage(*m_address.engine, page.body, page.contentType, pageNo, page.date),
+                                                  pageNo);
     }
     QString engineId() const override { return m_address.engine->id; }
 

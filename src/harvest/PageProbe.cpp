@@ -25,7 +25,11 @@ std::vector<QStringList> PageProbe::rows() const
 {
     std::vector<QStringList> rows;
     for (const EngineReply &reply : found.page.replies) {
-        rows.push_back({reply.floor > 0 ? ReplySchema::floorLabel(reply.floor - 1) : QStringLiteral("-"),
+        if (reply.placeOnly) {
+            rows.push_back({QStringLiteral("-"), QStringLiteral("(论坛显示为已屏蔽，不存入)"), QString(), QString(), QString()});
+            continue;
+        }
+        rows.push_back({reply.floor >= 0 ? ReplySchema::floorLabel(reply.floor) : QStringLiteral("-"),
                         reply.author.isEmpty() ? QStringLiteral("(没有)") : reply.author,
                         reply.time.isValid() ? reply.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("(没有)"),
                         reply.postId.isEmpty() ? QStringLiteral("-") : reply.postId, reply.text.left(40)});

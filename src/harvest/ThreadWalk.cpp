@@ -39,6 +39,7 @@ public:
     void setDate(const QByteArray &date) override { m_walk.m_pending.date = date; }
     // The next name rises to the forum's own floor.
     void setPostId(const QString &postId) override { m_postId = postId; }
+    void passFloor() override { ++m_walk.m_floorNo; }
     void setForumFloor(int floorNo) override
     {
         m_walk.m_floorNo = floorNo - 1;

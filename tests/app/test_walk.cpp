@@ -686,10 +686,11 @@ private slots:
         action(w, "StatsAction")->trigger();
         auto *stats = w.form->findChild<StatsWindow *>("StatsWindow");
         QVERIFY(stats);
-        stats->findChild<QLineEdit *>("FloorInput")->setText("5-6");
+        // Discuz! X counts its first post as 1: the demo's reply 5 is 6楼, reply 6 is 7楼.
+        stats->findChild<QLineEdit *>("FloorInput")->setText("6-7");
         QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
         auto *floors = stats->findChild<QTableView *>("FloorTable");
-        QCOMPARE(viewColumn(floors, 0), (QStringList{"5楼", "6楼"}));
+        QCOMPARE(viewColumn(floors, 0), (QStringList{"6楼", "7楼"}));
         QCOMPARE(viewColumn(floors, 1), (QStringList{"alice", "张三"}));
     }
 
@@ -719,7 +720,7 @@ private slots:
         auto *found = profiles->findChild<QTableView *>("ProbeTable");
         QStringList floors, names, times, ids, missing;
         for (int floor = 10; floor < 20; ++floor) {
-            floors << label(floor);
+            floors << countedFromOne(floor);
             names << demoUsers.at(floor % 6);
             times << demoTime(floor);
             ids << QStringLiteral("e%1").arg(1000 + floor);

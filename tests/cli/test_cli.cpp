@@ -324,12 +324,12 @@ private slots:
             ranking << line.simplified();
         // Floor 4 deleted on the forum stays in the contest, as the table keeps it.
         QCOMPARE(ranking, (QStringList{"名次 用户名 回复数 首次楼层 最后楼层 首次回复 最后回复",
-                                       "1 李四 4 1 19 2008-05-06 08:01:00 2008-05-06 08:19:00",
-                                       "1 王五 4 2 20 2008-05-06 08:02:00 2008-05-06 08:20:00",
-                                       "1 赵六 4 3 21 2008-05-06 08:03:00 2008-05-06 08:21:00",
-                                       "1 小明 4 4 22 2008-05-06 08:04:00 2008-05-06 08:22:00",
-                                       "1 alice 4 5 23 2008-05-06 08:05:00 2008-05-06 08:23:00",
-                                       "6 张三 3 6 18 2008-05-06 08:06:00 2008-05-06 08:18:00",
+                                       "1 李四 4 2 20 2008-05-06 08:01:00 2008-05-06 08:19:00",
+                                       "1 王五 4 3 21 2008-05-06 08:02:00 2008-05-06 08:20:00",
+                                       "1 赵六 4 4 22 2008-05-06 08:03:00 2008-05-06 08:21:00",
+                                       "1 小明 4 5 23 2008-05-06 08:04:00 2008-05-06 08:22:00",
+                                       "1 alice 4 6 24 2008-05-06 08:05:00 2008-05-06 08:23:00",
+                                       "6 张三 3 7 19 2008-05-06 08:06:00 2008-05-06 08:18:00",
                                        "全部 24 条回复：共 23 条回复，6 位用户参与"}));
     }
 
@@ -352,7 +352,7 @@ private slots:
         const QString thread = QString::fromLatin1(server.url("/forum.php?mod=viewthread&tid=5"));
         const Outcome walked = runCli({"walk", thread, "--db", db.path()});
         QCOMPARE(walked.exitCode, 0);
-        QCOMPARE(db.rows(), (QStringList{"楼主|张三|比赛开始|2012-03-01 10:00:00", "1楼|李四|第一|2012-03-04 09:34:56"}));
+        QCOMPARE(db.rows(), (QStringList{"楼主|张三|比赛开始|2012-03-01 10:00:00", "2楼|李四|第一|2012-03-04 09:34:56"}));
 
         const Outcome elsewhere = runCli({"walk", QString::fromLatin1(server.url("/m/view.php?id=5")), "--db", db.path()});
         QCOMPARE(elsewhere.exitCode, 5);
@@ -453,7 +453,7 @@ private slots:
             if (floor == 4)
                 continue;
             const QStringList row = rows[floor].split(u'|');
-            expected << QStringList{QString::number(expected.size()), row[0], QString::number(floor), row[3], row[2]}.join(u'|');
+            expected << QStringList{QString::number(expected.size()), row[0], QString::number(floor == 0 ? 0 : floor + 1), row[3], row[2]}.join(u'|');
         }
         QCOMPARE(csvRowsReadBack(published + "/名单.csv", true), expected);
         const QStringList verifying{"verify", published + "/公示.txt", published + "/名单.csv"};
@@ -475,7 +475,7 @@ private slots:
                                  .arg(forum.base()),
                              "楼层\t作者\t时间\t帖子号\t内容"};
         for (int floor = 20; floor < 23; ++floor)
-            expected << QStringList{label(floor), demoUsers.at(floor % 6), demoTime(floor), QString::number(1000 + floor),
+            expected << QStringList{countedFromOne(floor), demoUsers.at(floor % 6), demoTime(floor), QString::number(1000 + floor),
                                     QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor).left(40)}
                             .join(u'\t');
         QCOMPARE(probed.out.split(u'\n', Qt::SkipEmptyParts), expected);
@@ -490,7 +490,7 @@ private slots:
         const Outcome faulty = runCli({"probe", QString::fromLatin1(server.url("/forum.php?mod=viewthread&tid=5"))});
         QCOMPARE(faulty.exitCode, 4);
         const QStringList said = faulty.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(said.mid(2, 2), (QStringList{"楼主\t张三\t(没有)\t11\t比赛开始", "1楼\t(没有)\t2012-03-04 12:00:00\t12\t第一"}));
+        QCOMPARE(said.mid(2, 2), (QStringList{"楼主\t张三\t(没有)\t11\t比赛开始", "2楼\t(没有)\t2012-03-04 12:00:00\t12\t第一"}));
         QVERIFY2(said.contains(QStringLiteral("第 1 条回复的时间：“发表于 很久以前”不合 yyyy-M-d HH:mm:ss、yyyy-M-d HH:mm")),
                  qPrintable(faulty.out));
         QVERIFY2(said.contains(QStringLiteral("第 2 条回复的作者：tr/td[@class='pls']//div[@class='authi']/a[contains(@href,'uid=')] | "
@@ -575,7 +575,7 @@ private slots:
         QStringList expected{QStringLiteral("论坛引擎 xiaozhan（小站）读 %1topic/1?pg=2：第 2 页，共 3 页，找到 10 条回复").arg(base),
                              "楼层\t作者\t时间\t帖子号\t内容"};
         for (int floor = 10; floor < 20; ++floor)
-            expected << QStringList{label(floor), demoUsers.at(floor % 6), demoTime(floor), QStringLiteral("e%1").arg(1000 + floor),
+            expected << QStringList{countedFromOne(floor), demoUsers.at(floor % 6), demoTime(floor), QStringLiteral("e%1").arg(1000 + floor),
                                     QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor).left(40)}
                             .join(u'\t');
         QCOMPARE(probed.out.split(u'\n', Qt::SkipEmptyParts), expected);

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -66,7 +67,7 @@ std::vector<Row> rowsOf(const EnginePage &page)
 }
 
 const std::vector<Row> threeRows{
-    {"张三", "比赛开始了，欢迎回帖 &参加！ 第二行", "2012-03-04 12:34:56", 1, "1001", false},
+    {"张三", "比赛开始了，欢迎回帖 &参加！ 第二行", "2012-03-04 12:34:56", 0, "1001", false},
     {"李四", "支持 一下", "2012-03-05 08:00:01", 2, "1002", true},
     {"alice", "hello world", "2012-03-06 23:59:00", 5, "1005", false},
 };
@@ -187,7 +188,7 @@ private slots:
         const EnginePage page = readEnginePage(discuz(), body, "text/html; charset=\"big5\"", 1);
         QCOMPARE(int(page.charset), int(PageCharset::Big5));
         QCOMPARE(rowsOf(page), (std::vector<Row>{
-                                   {"張三", "比賽開始了", "2012-03-04 12:34:56", 1, "1001", false},
+                                   {"張三", "比賽開始了", "2012-03-04 12:34:56", 0, "1001", false},
                                    {"李四", "支持 一下", "2012-03-05 08:00:01", 2, "1002", false},
                                    {"alice", "hello world", "2012-03-06 23:59:00", 5, "1005", false},
                                }));
@@ -248,9 +249,9 @@ private slots:
         QCOMPARE(page.generator, QStringLiteral("phpwind 8.7"));
         QCOMPARE(page.pageTotal, 5);
         QCOMPARE(rowsOf(page), (std::vector<Row>{
-                                   {"张三", "比赛开始了，欢迎回帖 &参加！ 第二行", "2012-03-04 12:34:00", 1, "tpc", false},
-                                   {"李四", "支持 一下", "2012-03-04 12:40:00", 2, "1002", true},
-                                   {"alice", "hello world", "2012-03-06 23:59:00", 6, "1006", false},
+                                   {"张三", "比赛开始了，欢迎回帖 &参加！ 第二行", "2012-03-04 12:34:00", 0, "tpc", false},
+                                   {"李四", "支持 一下", "2012-03-04 12:40:00", 1, "1002", true},
+                                   {"alice", "hello world", "2012-03-06 23:59:00", 5, "1006", false},
                                }));
     }
 
@@ -276,6 +277,61 @@ private slots:
         const QByteArray body = Gbk::encode(PhpwindMarkup::messagePage(message, showLogin, "gbk"));
         QCOMPARE(int(kindOf([&] { readEnginePage(phpwind(), body, {}, 2); }, &shown)), kind);
         QCOMPARE(shown, said);
+    }
+
+    // PHPWind's pager as numofpage() writes it: the page total is the last number in it, wherever the page stands;
+    // a thread of one page has none.
+    void aPhpwindPagerGivesThePageTotal_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("total");
+        QTest::newRow("one page") << 1 << 1;
+        QTest::newRow("first of two") << 1 << 2;
+        QTest::newRow("last of two") << 2 << 2;
+        QTest::newRow("fifth of twelve, arrows and a jump") << 5 << 12;
+        QTest::newRow("first of twelve") << 1 << 12;
+        QTest::newRow("last of twelve") << 12 << 12;
+    }
+    void aPhpwindPagerGivesThePageTotal()
+    {
+        QFETCH(int, page);
+        QFETCH(int, total);
+        const std::vector<PhpwindMarkup::Post> posts{{"tpc", "楼主", "张三", "2012-03-04 12:34", "2012-03-04 12:34", "开始", false}};
+        QCOMPARE(readEnginePage(phpwind(), PhpwindMarkup::readPage(77, page, total, posts, "utf-8").toUtf8(), {}, page).pageTotal,
+                 total);
+    }
+
+    // A page whose pager is there but whose total does not read is a failure naming the page, never a last page;
+    // posts the forum shows as deleted in their place are not read, their floors stay empty.
+    void aPagerThatDoesNotReadFailsAndDeletedPostsAreNotRead()
+    {
+        using PhpwindMarkup::Post;
+        const std::vector<Post> posts{
+            {"tpc", "楼主", "张三", "2012-03-04 12:34", "2012-03-04 12:34", "开始", false},
+            {"1002", "沙发", "李四", "2012-03-04 12:40", "12:40",
+             "<span style=\"color:black;background-color:#ffff66\">该主题已被管理员删除!</span>", false},
+            {"1003", "板凳", "王五", "2012-03-04 12:41", "12:41", "参与", false},
+        };
+        QString markup = PhpwindMarkup::readPage(77, 1, 5, posts, "utf-8");
+        const EnginePage read = readEnginePage(phpwind(), markup.toUtf8(), {}, 1);
+        QCOMPARE(read.pageTotal, 5);
+        QCOMPARE(rowsOf(read), (std::vector<Row>{{"张三", "开始", "2012-03-04 12:34:00", 0, "tpc", false},
+                                                 {"王五", "参与", "2012-03-04 12:41:00", 2, "1003", false}}));
+        // A pager in a form the engine does not know.
+        static const QRegularExpression pager(QStringLiteral("<div class=\"pages\">.*?</div>"));
+        markup.replace(pager, QStringLiteral("<div class=\"pages\">Pages: 1/5</div>"));
+        QString message;
+        QCOMPARE(kindOf([&] { readEnginePage(phpwind(), markup.toUtf8(), {}, 1); }, &message), ErrorKind::PageContent);
+        QVERIFY2(message.startsWith(QStringLiteral("论坛配置 phpwind 在第 1 页的翻页栏上没有读出页数")), qPrintable(message));
+
+        // Discuz! X keeps a deleted post in its place where the thread counts every post (viewthread_node.htm).
+        QString discuzMarkup = discuzPage(threePosts(), "utf-8", 1);
+        const QString deleted = QStringLiteral(
+            "<div id=\"post_1003\"><table id=\"pid1003\" summary=\"pid1003\" cellspacing=\"0\" cellpadding=\"0\"><tbody><tr>"
+            "<td class=\"pls\"></td><td class=\"plc\"><div class=\"pi\"><strong><a><em>3</em><sup>#</sup></a></strong></div>"
+            "<div class=\"pct\">无效楼层，该帖已经被删除</div></td></tr></tbody></table></div>");
+        discuzMarkup.insert(discuzMarkup.indexOf(QStringLiteral("<div id=\"post_1005\"")), deleted);
+        QCOMPARE(rowsOf(readEnginePage(discuz(), discuzMarkup.toUtf8(), {}, 1)), threeRows);
     }
 
     // The demo forum's 5-page thread walked page by page through the engine in each charset: its last half hour's
@@ -351,10 +407,12 @@ private slots:
             const QString time = QString("2008-05-06 %1:%2:00").arg(8 + floor / 60, 2, 10, QChar('0')).arg(floor % 60, 2, 10, QChar('0'));
             if (archiver)
                 expected.emplace_back(names.at(floor % 6),
-                                      floor == 3 ? QString("本帖最后由 赵六 于 2008-5-6 08:03 编辑 ") + text : text, time, 0,
+                                      floor == 3 ? QString("本帖最后由 赵六 于 2008-5-6 08:03 编辑 ") + text : text, time, -1,
                                       postId, false);
             else
-                expected.emplace_back(names.at(floor % 6), text, time, floor + 1, postId, floor == 3);
+                // 楼主 is 0; after it, the number the forum writes: Discuz! X counts its first post as 1.
+                expected.emplace_back(names.at(floor % 6), text, time, floor == 0 || phpwind ? floor : floor + 1, postId,
+                                      floor == 3);
         }
         QCOMPARE(rows, expected);
         if (!phpwind && !archiver) {

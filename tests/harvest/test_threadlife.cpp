@@ -130,8 +130,9 @@ QString excerpt(const QString &words)
     return kept;
 }
 
-// The row of the Discuz! X or PHPWind demo thread's made-up reply number floor (its label the forum's own floor).
-QString discuzRow(int floor, bool traditional, const QString &text = {})
+// The row of the Discuz! X or PHPWind demo thread's made-up reply number floor (its label the forum's own floor:
+// Discuz! X counts its first post as 1, PHPWind as 0).
+QString discuzRow(int floor, bool traditional, bool fromOne = true, const QString &text = {})
 {
     static const QStringList simplified{"张三", "李四", "王五", "赵六", "小明", "alice"};
     static const QStringList traditionalNames{"張三", "李四", "王五", "趙六", "小明", "alice"};
@@ -139,16 +140,16 @@ QString discuzRow(int floor, bool traditional, const QString &text = {})
         : (traditional ? QStringLiteral("第%1樓的回覆：今天天氣很好，我們一起去公園散步吧，順便聊聊這個帖子。")
                        : QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。"))
               .arg(floor);
-    return QStringList{label(floor), (traditional ? traditionalNames : simplified).at(floor % 6), excerpt(line),
+    return QStringList{fromOne ? countedFromOne(floor) : label(floor), (traditional ? traditionalNames : simplified).at(floor % 6), excerpt(line),
                        demoTime(floor)}
         .join(u'|');
 }
 
-QStringList discuzRows(int from, int to, bool traditional)
+QStringList discuzRows(int from, int to, bool traditional, bool fromOne = true)
 {
     QStringList rows;
     for (int floor = from; floor <= to; ++floor)
-        rows << discuzRow(floor, traditional);
+        rows << discuzRow(floor, traditional, fromOne);
     return rows;
 }
 
@@ -490,6 +491,7 @@ private slots:
         const QString base = m_forum->base();
         const bool discuz = engine == "discuz";
         const bool archiver = engine == "discuz-archiver";
+        const bool fromOne = engine != "phpwind";
         // Five spellings of the thread, as a browser shows them.
         const QStringList spellings = discuz
             ? QStringList{"thread-1-2-1.html#pid1012", "forum.php?mod=viewthread&tid=1&extra=page%3D1&page=3",
@@ -500,7 +502,7 @@ private slots:
                                      "read.php?tid=1", "read-htm-tid-1-page-3-fpage-1.html"};
         control("pin?floor=15");
         walk(base + spellings[0]);
-        QStringList expected = discuzRows(0, 24, traditional);
+        QStringList expected = discuzRows(0, 24, traditional, fromOne);
         checkTable(expected);
         QCOMPARE(m_run->walk.thread(), base + (discuz     ? "forum.php?mod=viewthread&tid=1&page=1"
                                                : archiver ? "archiver/?tid-1.html&page=1"
@@ -516,17 +518,17 @@ private slots:
         control("edit?floor=22&text=" + QUrl::toPercentEncoding(edited));
         grow(2);
         walk(base + spellings[1]);
-        expected << discuzRows(25, 26, traditional);
+        expected << discuzRows(25, 26, traditional, fromOne);
         checkTable(expected);
         // The archiver shows the forum's edit note among the post's words.
         const QString newText = archiver ? excerpt("本帖最后由 小明 于 2008-5-6 08:22 编辑 " + edited) : edited;
-        QCOMPARE(edits(), QStringList{discuzRow(22, traditional).section(u'|', 0, 2) + u'|' + newText});
+        QCOMPARE(edits(), QStringList{discuzRow(22, traditional, fromOne).section(u'|', 0, 2) + u'|' + newText});
 
         // A reply deleted on page 1 moves every later one up a place; the forum's floors stay.
         control("delete?floor=5");
         grow(1);
         walk(base + spellings[2]);
-        expected << discuzRow(27, traditional);
+        expected << discuzRow(27, traditional, fromOne);
         checkTable(expected);
 
         // A page fewer: the walk goes on at the last page there is, and on to the replies after.
@@ -537,7 +539,7 @@ private slots:
         QVERIFY(m_run->host.lines.contains("帖子现在只有2页，从第2页接着统计"));
         grow(2);
         walk(base + spellings[4]);
-        expected << discuzRows(28, 29, traditional);
+        expected << discuzRows(28, 29, traditional, fromOne);
         checkTable(expected);
         QCOMPARE(m_run->errors, QStringList());
         QCOMPARE(edits().size(), 1);

@@ -43,6 +43,13 @@ inline QStringList madeRange(int from, int to)
     return rows;
 }
 
+// The label of the demo thread's reply n (0: its first post) on a forum that counts its first post as 1, as Discuz!
+// X does: 楼主, then 2楼 for 沙发 and on.
+inline QString countedFromOne(int n)
+{
+    return label(n == 0 ? 0 : n + 1);
+}
+
 // The rows the Discuz! X demo thread's first count made-up replies are stored as: the forum's floors, the words cut
 // to 50 GBK bytes (a character cut in two dropped: 25 characters with a one-digit floor, 26 with two).
 inline QStringList discuzRows(int count)
@@ -50,7 +57,7 @@ inline QStringList discuzRows(int count)
     QStringList rows;
     for (int floor = 0; floor < count; ++floor) {
         const QString text = QStringLiteral("第%1楼的回复：今天天气很好，我们一起去公园散步吧，顺便聊聊这个帖子。").arg(floor);
-        rows << QStringList{label(floor), demoUsers.at(floor % 6), text.left(floor < 10 ? 25 : 26), demoTime(floor)}.join(u'|');
+        rows << QStringList{countedFromOne(floor), demoUsers.at(floor % 6), text.left(floor < 10 ? 25 : 26), demoTime(floor)}.join(u'|');
     }
     return rows;
 }

@@ -32,22 +32,44 @@ QString postMarkup(const Post &post)
         .arg(post.pid, post.author, floor, post.time, post.shown, post.message);
 }
 
-// numofpage(): the pages around this one, and "Pages: page/total".
+// numofpage() of require/common.php, for a thread of more than one page: arrows past seven pages, the first and
+// the last page, the pages around this one, this one in <b>, and past seven pages a page jump.
 QString pager(int tid, int page, int pageTotal)
 {
     const QString url = QStringLiteral("read.php?tid=%1&amp;").arg(tid);
-    QString pages = QStringLiteral("<div class=\"pages\"><a href=\"%1page=1\" class=\"b\">&laquo;</a>").arg(url);
-    for (int i = page - 3; i <= page - 1; ++i) {
-        if (i >= 1)
-            pages += QStringLiteral("<a href=\"%1page=%2\">%2</a>").arg(url).arg(i);
+    const auto link = [&](int to, const QString &text) {
+        return QStringLiteral("<a href=\"%1page=%2\">%3</a>").arg(url).arg(to).arg(text);
+    };
+    QString preArrow, nextArrow, firstPage, lastPage;
+    if (pageTotal > 7) {
+        if (page > 1)
+            preArrow = QStringLiteral("<a class=\"pages_pre\" href=\"%1page=%2\">&#x4E0A;&#x4E00;&#x9875;</a>").arg(url).arg(page - 1);
+        if (page < pageTotal)
+            nextArrow = QStringLiteral("<a class=\"pages_next\" href=\"%1page=%2\">&#x4E0B;&#x4E00;&#x9875;</a>").arg(url).arg(page + 1);
     }
-    pages += QStringLiteral("<b>%1</b>").arg(page);
-    for (int i = page + 1, shown = 0; i <= pageTotal && shown < 4; ++i, ++shown)
-        pages += QStringLiteral("<a href=\"%1page=%2\">%2</a>").arg(url).arg(i);
-    pages += QStringLiteral("<a href=\"%1page=%2\" class=\"b\">&raquo;</a><span class=\"pagesone\"><span>Pages: %3/%2</span>"
-                            "<input type=\"text\" size=\"3\" /><button>Go</button></span></div>")
-                 .arg(url).arg(pageTotal).arg(page);
-    return pages;
+    if (page != 1)
+        firstPage = link(1, pageTotal > 7 && page - 3 > 1 ? QStringLiteral("1...") : QStringLiteral("1"));
+    if (page != pageTotal)
+        lastPage = link(pageTotal, pageTotal > 7 && page + 3 < pageTotal ? QStringLiteral("...%1").arg(pageTotal)
+                                                                         : QString::number(pageTotal));
+    QString around;
+    int before = 0;
+    const int leftStart = pageTotal - page >= 3 ? page - 2 : page - (5 - (pageTotal - page));
+    for (int i = leftStart; i < page; ++i) {
+        if (i <= 1)
+            continue;
+        around += link(i, QString::number(i));
+        ++before;
+    }
+    around += QStringLiteral("<b>%1</b>").arg(page);
+    const int after = 4 - before + (firstPage.isEmpty() ? 1 : 0);
+    for (int i = page + 1; i < pageTotal && i <= page + after; ++i)
+        around += link(i, QString::number(i));
+    QString pages = QStringLiteral("<div class=\"pages\">") + preArrow + firstPage + around + lastPage + nextArrow;
+    if (pageTotal > 7)
+        pages += QStringLiteral("<div class=\"fl\">&#x5230;&#x7B2C;</div><input type=\"text\" size=\"3\" />"
+                                "<div class=\"fl\">&#x9875;</div><button>&#x786E;&#x8BA4;</button>");
+    return pages + QStringLiteral("</div>");
 }
 } // namespace
 
