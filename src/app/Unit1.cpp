@@ -268,9 +268,11 @@ void TForm1::runGuarded(const std::function<void()> &handler)
     } catch (const OperationCancelled &) {
         // The program is quitting.
     } catch (const AppError &error) {
-        // The one table of failures says how the box shows each kind, as it says the command line's status.
-        m_logShown->flush();
+        // The one table of failures says how the box shows each kind, as it says the command line's status; the
+        // log keeps the failure's line as the command line prints it, after the box is gone.
         const QString message = m_browserSession ? BrowserSession::failureText(error) : error.message();
+        log(oneLine(message));
+        m_logShown->flush();
         m_prompts.showError(this, m_title, failureFace(error.kind()).boxAsItStands ? message : ErrorReport::withFullStop(message));
     } catch (const std::exception &error) {
         reportError(QString::fromUtf8(error.what()));

@@ -1,5 +1,6 @@
 #include "harvest/ForumAccess.h"
 
+#include "common/AppError.h"
 #include "forum/HttpClient.h"
 
 #include <memory>
@@ -32,8 +33,18 @@ std::function<QByteArray()> ForumAccess::startGet(const QByteArray &address, con
 std::function<WebPage()> ForumAccess::startGetPage(const QByteArray &address, const CancelToken &cancel)
 {
     auto page = std::make_shared<WebPage>();
-    const BackgroundWait::Started started =
-        queued([http = &m_http, address, cancel, page] { *page = http->getPage(address, cancel); });
+    const BackgroundWait::Started started = queued(
+        [http = &m_http, address, cancel, page, failures = m_failures, failedBefore = m_failures->load()] {
+            if (failures->load() != failedBefore)
+                throw AppError(QStringLiteral("没有请求 %1：排在前面的请求失败了").arg(QString::fromUtf8(address)),
+                               ErrorKind::Network);
+            try {
+                *page = http->getPage(address, cancel);
+            } catch (...) {
+                ++*failures;
+                throw;
+            }
+        });
     return [started, cancel, page] {
         BackgroundWait::finish(started, [cancel] { cancel.cancel(); });
         return *page;

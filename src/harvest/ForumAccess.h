@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class HttpClient;
 
@@ -15,7 +17,9 @@ class HttpClient;
 // the loop goes on (a window stays painted, a signal handler is heard). When the application quits
 // meanwhile, the transfer is abandoned and OperationCancelled thrown. Transfers run one after the other, in
 // the order started: a transfer started while another runs begins on the worker the moment the other ends,
-// which keeps a walk's requests back to back however busy the event loop is. A walk's pages come from here.
+// which keeps a walk's requests back to back however busy the event loop is. A transfer started before one that
+// then fails is not sent at all: the forum is asked for nothing after a failed page (a page fetched ahead of it
+// was not wanted before it). A walk's pages come from here.
 class ForumAccess : public PageSource
 {
 public:
@@ -47,4 +51,5 @@ private:
 
     HttpClient &m_http;
     QThreadPool m_worker; // one thread: the transfers run in the order they were started
+    std::shared_ptr<std::atomic<int>> m_failures = std::make_shared<std::atomic<int>>(0); // transfers failed so far
 };

@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(w.child<QLabel>("Label1")->text(), QStringLiteral("页数共many"));
         w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"'' is not a valid integer value."});
-        QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
+        QCOMPARE(w.logLines().mid(w.logLines().size() - 2), (QStringList{"正在统计第1页", "'' is not a valid integer value"}));
         QCOMPARE(w.db.rows().size(), 1);
         QCOMPARE(w.form->walk().pageNo(), 1);
     }
@@ -268,12 +268,12 @@ private slots:
         w.readPageCount(forum.threadAddress());
         w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 500 Internal Server Error."});
-        QCOMPARE(w.logLines().mid(2), QStringList{"正在统计第1页"});
+        QCOMPARE(w.logLines().mid(2), (QStringList{"正在统计第1页", "HTTP/1.1 500 Internal Server Error"}));
         QCOMPARE(w.form->walk().pageNo(), 2);
         QCOMPARE(w.db.rows().size(), 10);
 
         w.harvest();
-        QCOMPARE(w.logLines().mid(3), (QStringList{"正在统计第2页", "正在统计第3页", "统计已结束!!"}));
+        QCOMPARE(w.logLines().mid(4), (QStringList{"正在统计第2页", "正在统计第3页", "统计已结束!!"}));
         QCOMPARE(floorsOf(w.db.rows()), expectedFloors(0, 29));
     }
 
@@ -373,7 +373,8 @@ private slots:
         w.harvest();
         QCOMPARE(w.prompts.texts("error").last(),
                  QStringLiteral("ADOQuery1: Cannot perform this operation on a closed dataset."));
-        QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第1页"));
+        QCOMPARE(w.logLines().mid(w.logLines().size() - 2),
+                 (QStringList{"正在统计第1页", "ADOQuery1: Cannot perform this operation on a closed dataset"}));
     }
 
     void otherOperationsStayClosedWhileOneRuns()

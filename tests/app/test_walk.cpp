@@ -305,7 +305,8 @@ private slots:
         QCOMPARE(w.prompts.texts("error"),
                  QStringList{"第3页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除"});
         QCOMPARE(w.form->walk().pageNo(), 3);
-        QCOMPARE(w.logLines().last(), QStringLiteral("正在统计第2页"));
+        QCOMPARE(w.logLines().mid(w.logLines().size() - 2),
+                 (QStringList{"正在统计第2页", "第3页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除"}));
         QCOMPARE(w.db.rows(), uninterruptedWalk(20));
         w.child<QLineEdit>("Edit3")->setText(forum.base());
         w.child<QLineEdit>("Edit1")->setText("demo");
@@ -424,6 +425,39 @@ private slots:
         w.harvest();
         QCOMPARE(w.prompts.texts("error"), QStringList{"HTTP/1.1 503 Service Unavailable."});
         QCOMPARE(w.form->walk().pageNo(), 2);
+    }
+
+    // A walk that fails keeps the address as typed and says why in the log as the command line does; no page is
+    // asked for after the one that failed.
+    void aFailedWalkKeepsTheAddressAndSaysWhyInTheLog_data()
+    {
+        QTest::addColumn<QStringList>("forumArguments");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("logLine");
+        // Every answer slowed down, so that the pages fetched ahead are still waiting when page 2 fails.
+        QTest::newRow("archive pages, a 503") << QStringList{"--delay-ms", "50", "--fail-page", "2", "--fail-status", "503 Service Unavailable"}
+                                              << "read/1.html" << "HTTP/1.1 503 Service Unavailable";
+        QTest::newRow("Discuz! X, a 503") << QStringList{"--delay-ms", "50", "--engine", "discuz", "--total-replies", "45", "--replies", "10",
+                                                         "--fail-page", "2", "--fail-status", "503 Service Unavailable"}
+                                          << "thread-1-1-1.html" << "HTTP/1.1 503 Service Unavailable";
+    }
+    void aFailedWalkKeepsTheAddressAndSaysWhyInTheLog()
+    {
+        QFETCH(QStringList, forumArguments);
+        QFETCH(QString, address);
+        QFETCH(QString, logLine);
+        DemoForumProcess forum(forumArguments);
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        w.readPageCount(forum.base() + address);
+        const QString shown = w.child<QLineEdit>("Edit5")->text();
+        w.harvest();
+        QCOMPARE(w.prompts.texts("error").size(), 1);
+        QCOMPARE(w.child<QLineEdit>("Edit5")->text(), shown);
+        QVERIFY2(w.logLines().contains(logLine), qPrintable(w.logLines().join(u'\n')));
+        QTest::qWait(300); // page 3, fetched ahead, would have reached the forum by now
+        QCOMPARE(forum.pagesServed(), 2); // page 1, read for 读取页数 and handed to the walk, and page 2
     }
 
     // 重新统计 deletes the thread's rows only with the first page it stores: a forum that does not answer with

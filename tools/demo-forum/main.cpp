@@ -292,12 +292,7 @@ private:
                                       : m_settings.pages;
             const int servedPage = m_lastPagePastEnd && page > pages ? pages : page;
             const bool blocked = blockedNow();
-            if (page == m_settings.failPage && m_failuresLeft > 0) {
-                --m_failuresLeft;
-                response.status = m_settings.failStatus;
-                if (m_settings.retryAfter >= 0)
-                    response.headers << "Retry-After: " + QByteArray::number(m_settings.retryAfter);
-                response.body = "busy";
+            if (failsNow(page, response)) {
             } else if (blocked) {
                 // A soft block: status 200, but a login form or a captcha instead of the thread.
                 response.body = Gbk::encode(
@@ -349,6 +344,20 @@ private:
 
     // Thread 1 as a small forum of the demo's own serves it (/topic/1?pg=N): a markup no built-in engine reads, for
     // the profiles users write; with --members-only, a visitor without a valid session is asked to sign in.
+    // --fail-page: the page answers with the failure status while failures are left (the archive pages and
+    // Discuz! X's).
+    bool failsNow(int page, Response &response)
+    {
+        if (page != m_settings.failPage || m_failuresLeft <= 0)
+            return false;
+        --m_failuresLeft;
+        response.status = m_settings.failStatus;
+        if (m_settings.retryAfter >= 0)
+            response.headers << "Retry-After: " + QByteArray::number(m_settings.retryAfter);
+        response.body = "busy";
+        return true;
+    }
+
     Response customResponse(const QByteArray &path, const QHash<QByteArray, QString> &query, bool signedIn)
     {
         Response response;
@@ -418,7 +427,9 @@ private:
             tid = parts.value(1).toInt();
             page = qMax(1, parts.value(2).toInt());
         }
-        if (const std::optional<QString> refusal = discuzRefusal(tid)) {
+        const std::optional<QString> refusal = discuzRefusal(tid);
+        if (failsNow(page, response)) {
+        } else if (refusal) {
             response.body = discuzBytes(DiscuzMarkup::messagePage(*refusal, m_settings.charset));
         } else {
             page = qMin(page, pages); // Discuz! X answers a page past the end with the last one
@@ -471,7 +482,9 @@ private:
                 tid = entry.mid(4, entry.size() - 9).toInt();
         }
         const int page = qMin(pages, qMax(1, query.value("page", QStringLiteral("1")).toInt()));
-        if (const std::optional<QString> refusal = discuzRefusal(tid)) {
+        const std::optional<QString> refusal = discuzRefusal(tid);
+        if (failsNow(page, response)) {
+        } else if (refusal) {
             response.body = discuzBytes(DiscuzMarkup::messagePage(*refusal, m_settings.charset));
         } else {
             std::vector<DiscuzMarkup::Post> posts;
