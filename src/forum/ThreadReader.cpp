@@ -115,6 +115,7 @@ public:
                                                   pageNo);
     }
     QString engineId() const override { return m_address.engine->id; }
+    bool firstPostIsOne() const override { return m_address.engine->floorNumbersFrom == 1; }
 
 private:
     ThreadAddress m_address;

@@ -44,6 +44,8 @@ public:
     virtual std::unique_ptr<ThreadPage> read(const WebPage &page, int pageNo) const = 0;
     // The engine's id ("discuz-x"); empty for the archive pages.
     virtual QString engineId() const = 0;
+    // The forum counts the thread's first post as 1, so the reply after 楼主 is 2楼 (Discuz! X).
+    virtual bool firstPostIsOne() const { return false; }
 };
 
 // The reader for an address as the user typed it: the first built-in engine whose address forms read it, else

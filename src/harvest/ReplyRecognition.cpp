@@ -192,6 +192,12 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
             const int now = positionOf(i);
             if (now >= 0 && known.position > now)
                 outcome.numberingMoved = true;
+            // The forum's own number for it changed since it was last seen.
+            const int shownBefore = known.shownNow >= 0 ? known.shownNow : known.position;
+            if (reply.forumFloor >= 0 && known.position >= 0 && reply.forumFloor != shownBefore) {
+                outcome.moves.emplace_back(known.id, reply.forumFloor);
+                outcome.movedAt.push_back(size_t(k));
+            }
             if (edited[size_t(i)])
                 outcome.edits.emplace_back(known.id, reply.form.content);
             continue;
@@ -202,6 +208,11 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
         KnownReply fresh;
         fresh.page = page;
         fresh.position = positionOf(i);
+        if (reply.forumFloor >= 0 && label != reply.forumFloor) {
+            // Numbered past the forum's number, which an earlier reply holds: its floor is its label.
+            fresh.position = label;
+            fresh.shownNow = reply.forumFloor;
+        }
         fresh.floorNo = label;
         fresh.reply = reply.form;
         fresh.postId = reply.postId;
@@ -214,6 +225,8 @@ ReplyRecognition::PageOutcome ReplyRecognition::recognise(int page, const std::v
 
 void ReplyRecognition::taken(PageOutcome &outcome)
 {
+    for (size_t m = 0; m < outcome.movedAt.size(); ++m)
+        m_known[outcome.movedAt[m]].shownNow = outcome.moves[m].second;
     const bool storedHere = !outcome.newReplies.empty();
     for (KnownReply &known : outcome.newReplies)
         remember(std::move(known));

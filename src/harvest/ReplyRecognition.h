@@ -21,7 +21,10 @@ struct ScannedForm
 // id alone (its text changed: an edit; its author renamed or its time written anew: the same reply); the others in
 // order, first by user name, date and text, then, between those, by user name and date alone (an edited reply). A stored reply keeps its forum
 // floor or moves up (deletions before it), never down. What matches keeps its label; what is new is numbered
-// on from the thread's last label. No forum and no database: the records come in, the outcome goes out.
+// on from the thread's last label. A reply keeps the floor it was first stored with: where the forum shows it
+// with another number now, that is recorded beside it, and a new reply whose label had to go past the forum's
+// number (the forum renumbered) keeps its label as its floor, the forum's number beside it. No forum and no
+// database: the records come in, the outcome goes out.
 class ReplyRecognition
 {
 public:
@@ -47,6 +50,10 @@ public:
     {
         std::vector<KnownReply> newReplies;            // page, position, label number and values; no keys yet
         std::vector<std::pair<qint64, QString>> edits; // a recognised reply's record key and its new text
+        // A recognised reply the forum numbers anew (a deletion renumbered the thread): its record key and the
+        // number the forum shows now; movedAt holds the same replies' places among those stored.
+        std::vector<std::pair<qint64, int>> moves;
+        std::vector<size_t> movedAt;
         int recognised = 0;
         bool numberingMoved = false; // a recognised reply stands higher on the forum than when it was stored
         int floorCounterShift = 0;   // what the walk's floor counter moves by to go on from the last label

@@ -399,6 +399,7 @@ bool ThreadWalk::takePage(int page, const std::vector<ScannedReply> &scanned, bo
     for (const KnownReply &reply : write.replies)
         write.labels.push_back(ReplySchema::floorLabel(reply.floorNo));
     write.edits = outcome.edits;
+    write.moves = outcome.moves;
     write.pageRead = page;
     storePage(write);
 

@@ -425,9 +425,9 @@ void attachForumFloors(ReplySnapshot &snapshot, const std::vector<ForumFloor> &r
     auto key = [](const QString &label, const QString &user, const QString &content, const QString &date) {
         return QStringList{label, user, content, date}.join(QChar(0x1f));
     };
-    QHash<QString, std::vector<int>> floors;
+    QHash<QString, std::vector<std::pair<int, int>>> floors;
     for (const ForumFloor &r : recorded)
-        floors[key(r.label, r.reply.user, r.reply.content, r.reply.date)].push_back(r.position);
+        floors[key(r.label, r.reply.user, r.reply.content, r.reply.date)].emplace_back(r.position, r.shownNow);
     QHash<QString, size_t> taken;
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const QString k = key(snapshot.floorLabel(i), snapshot.userName(snapshot.reply(i).user), snapshot.content(i),
@@ -436,8 +436,10 @@ void attachForumFloors(ReplySnapshot &snapshot, const std::vector<ForumFloor> &r
         if (found == floors.cend())
             continue;
         size_t &next = taken[k];
-        if (next < found->size())
-            snapshot.setForumFloor(i, (*found)[next++]);
+        if (next < found->size()) {
+            const auto [floor, shownNow] = (*found)[next++];
+            snapshot.setForumFloor(i, floor, shownNow);
+        }
     }
 }
 

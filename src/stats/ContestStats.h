@@ -34,6 +34,7 @@ public:
         int user;        // index into userNames()
         qint64 when;     // seconds since 1970 of the wall-clock time; LLONG_MIN where there is no date
         int contentChars;
+        int forumFloorNow = -1; // the number the forum showed it with when last read, where that differs; -1 the same
         qint64 lastChanged = noDate; // when the walk last saw the forum change it; noDate: never
     };
     static constexpr qint64 noDate = std::numeric_limits<qint64>::min();
@@ -47,7 +48,11 @@ public:
     size_t textBytes() const { return m_text.size(); }
     size_t size() const { return m_replies.size(); }
     const Reply &reply(size_t index) const { return m_replies[index]; }
-    void setForumFloor(size_t index, int floor) { m_replies[index].forumFloor = floor; }
+    void setForumFloor(size_t index, int floor, int shownNow = -1)
+    {
+        m_replies[index].forumFloor = floor;
+        m_replies[index].forumFloorNow = shownNow;
+    }
     void setLastChanged(size_t index, qint64 when) { m_replies[index].lastChanged = std::max(m_replies[index].lastChanged, when); }
     const QString &userName(int user) const { return m_userNames[size_t(user)]; }
     QString floorLabel(size_t index) const;

@@ -88,6 +88,9 @@ StatsTable floorTable(const ReplySnapshot &snapshot, const QString &floorText, c
         // The forum's floor; where the table's label differs (a blank name before it, a deletion), both.
         const QString stored = snapshot.floorLabel(i);
         QString shown = stored == label ? label : label + QStringLiteral("(表中 %1)").arg(stored);
+        // The forum numbered it anew after a deletion: the contest keeps the floor it was first read with.
+        if (const int now = snapshot.reply(i).forumFloorNow; now >= 0)
+            shown += QStringLiteral("（论坛现在显示为 %1）").arg(ReplySchema::floorLabel(now));
         if (const QString why = leftOutText(filter.verdict(snapshot.reply(i))); !why.isEmpty())
             shown += QStringLiteral("（%1）").arg(why);
         table.rows.push_back({ExportTable::textCell(shown),

@@ -188,10 +188,13 @@ std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
         return known;
     sqlite3 *db = databaseOf(m_connection);
     const bool postIds = columnExists(db, "vantorel_replies", "post_id");
-    const Statement rows = prepare(db, postIds ? "SELECT id, page, position, floor_no, user, content, date, reply_rowid, "
-                                                 "post_id FROM vantorel_replies WHERE thread = ? ORDER BY id"
-                                               : "SELECT id, page, position, floor_no, user, content, date, reply_rowid, "
-                                                 "NULL FROM vantorel_replies WHERE thread = ? ORDER BY id");
+    const QByteArray sql = QByteArray("SELECT id, page, position, floor_no, user, content, date, reply_rowid, ")
+        + (postIds ? "post_id" : "NULL") + ", "
+        + (tableExists(db, "vantorel_floor_moves")
+               ? "(SELECT m.floor FROM vantorel_floor_moves m WHERE m.reply = vantorel_replies.id ORDER BY m.rowid DESC LIMIT 1)"
+               : "NULL")
+        + " FROM vantorel_replies WHERE thread = ? ORDER BY id";
+    const Statement rows = prepare(db, sql.constData());
     bindText(rows.get(), 1, thread);
     eachRow(db, rows.get(), [&](sqlite3_stmt *row) {
         KnownReply reply;
@@ -202,6 +205,8 @@ std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
         reply.reply = {textAt(row, 4), textAt(row, 5), textAt(row, 6)};
         reply.rowId = sqlite3_column_int64(row, 7);
         reply.postId = textAt(row, 8);
+        if (sqlite3_column_type(row, 9) != SQLITE_NULL && sqlite3_column_int(row, 9) != reply.position)
+            reply.shownNow = sqlite3_column_int(row, 9);
         known.push_back(std::move(reply));
     });
     return known;
@@ -241,11 +246,15 @@ int WalkStore::storePage(PageWrite &page, ADODataSet &rows)
             appendReplyValues(rows, reply.floorNo, reply.reply.user, reply.reply.content, reply.reply.date, true);
             reply.rowId = rows.lastInsertRowId();
             reply.id = recordReply(page.thread, reply, page.labels.at(i));
+            if (reply.shownNow >= 0)
+                recordMove(reply.id, reply.shownNow);
         }
         for (const auto &[replyId, newText] : page.edits) {
             if (recordEdit(replyId, newText))
                 ++editsRecorded;
         }
+        for (const auto &[replyId, shownNow] : page.moves)
+            recordMove(replyId, shownNow);
         if (page.pageRead > 0) {
             exec(db, "CREATE TABLE IF NOT EXISTS vantorel_page_reads (thread TEXT NOT NULL, page INTEGER NOT NULL, "
                      "read_at TEXT NOT NULL, PRIMARY KEY (thread, page))");
@@ -309,6 +318,27 @@ bool WalkStore::recordEdit(qint64 replyId, const QString &newText)
     const Statement save = prepare(db, "INSERT INTO vantorel_edits (reply, new_content, seen) VALUES (?, ?, ?)");
     sqlite3_bind_int64(save.get(), 1, replyId);
     bindText(save.get(), 2, newText);
+    bindText(save.get(), 3, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    stepToEnd(db, save.get());
+    return true;
+}
+
+bool WalkStore::recordMove(qint64 replyId, int shownNow)
+{
+    sqlite3 *db = databaseOf(m_connection);
+    exec(db, "CREATE TABLE IF NOT EXISTS vantorel_floor_moves (reply INTEGER NOT NULL, floor INTEGER NOT NULL, "
+             "seen TEXT NOT NULL)");
+    // What the forum showed last: the number of the last move recorded, else the one the reply was stored with.
+    const Statement last = prepare(db, "SELECT coalesce((SELECT floor FROM vantorel_floor_moves WHERE reply = ?1 "
+                                       "ORDER BY rowid DESC LIMIT 1), (SELECT position FROM vantorel_replies "
+                                       "WHERE id = ?1))");
+    sqlite3_bind_int64(last.get(), 1, replyId);
+    if (sqlite3_step(last.get()) == SQLITE_ROW && sqlite3_column_type(last.get(), 0) != SQLITE_NULL
+        && sqlite3_column_int(last.get(), 0) == shownNow)
+        return false;
+    const Statement save = prepare(db, "INSERT INTO vantorel_floor_moves (reply, floor, seen) VALUES (?, ?, ?)");
+    sqlite3_bind_int64(save.get(), 1, replyId);
+    sqlite3_bind_int(save.get(), 2, shownNow);
     bindText(save.get(), 3, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     stepToEnd(db, save.get());
     return true;
@@ -387,6 +417,9 @@ void dropThread(sqlite3 *db, const QString &thread, bool withRows)
                                                "vantorel_replies r JOIN data d ON %HELD% WHERE r.thread = ?)"));
     statements.push_back("DELETE FROM vantorel_edits WHERE reply IN (SELECT id FROM vantorel_replies WHERE "
                          "thread = ?)");
+    if (tableExists(db, "vantorel_floor_moves"))
+        statements.push_back("DELETE FROM vantorel_floor_moves WHERE reply IN (SELECT id FROM vantorel_replies "
+                             "WHERE thread = ?)");
     statements.push_back("DELETE FROM vantorel_replies WHERE thread = ?");
     statements.push_back("DELETE FROM vantorel_walk WHERE thread = ?");
     if (tableExists(db, "vantorel_page_reads"))
@@ -398,6 +431,46 @@ void dropThread(sqlite3 *db, const QString &thread, bool withRows)
     }
 }
 } // namespace
+
+int WalkStore::adoptShownFloors(const QString &thread, bool firstPostIsOne)
+{
+    sqlite3 *db = databaseOf(m_connection);
+    if (tableExists(db, "vantorel_numbering")) {
+        const Statement marked = prepare(db, "SELECT 1 FROM vantorel_numbering WHERE thread = ?");
+        bindText(marked.get(), 1, thread);
+        if (sqlite3_step(marked.get()) == SQLITE_ROW)
+            return 0;
+    }
+    int relabelled = 0;
+    const bool recordsKept = tablesExist();
+    inTransaction(db, [&] {
+        exec(db, "CREATE TABLE IF NOT EXISTS vantorel_numbering (thread TEXT PRIMARY KEY, shown_floors INTEGER NOT NULL)");
+        if (firstPostIsOne && recordsKept) {
+            // `data` first, while its rows still hold the labels the records name.
+            const Statement rows = prepare(
+                db, withHeldCondition("UPDATE data SET \"楼层\" = (SELECT (r.floor_no + 1) || '楼' FROM vantorel_replies r "
+                                      "JOIN data d ON %HELD% WHERE d.rowid = data.rowid AND r.thread = ?1 AND "
+                                      "r.floor_no > 0) WHERE rowid IN (SELECT d.rowid FROM vantorel_replies r JOIN data d "
+                                      "ON %HELD% WHERE r.thread = ?1 AND r.floor_no > 0)")
+                        .constData());
+            bindText(rows.get(), 1, thread);
+            stepToEnd(db, rows.get());
+            relabelled = sqlite3_changes(db);
+            for (const char *sql : {"UPDATE vantorel_replies SET floor_no = floor_no + 1, label = (floor_no + 1) || '楼', "
+                                    "position = CASE WHEN position > 0 THEN position + 1 ELSE position END "
+                                    "WHERE thread = ?1 AND floor_no > 0",
+                                    "UPDATE vantorel_walk SET floor_no = floor_no + 1 WHERE thread = ?1 AND floor_no > 0"}) {
+                const Statement records = prepare(db, sql);
+                bindText(records.get(), 1, thread);
+                stepToEnd(db, records.get());
+            }
+        }
+        const Statement mark = prepare(db, "INSERT INTO vantorel_numbering (thread, shown_floors) VALUES (?, 1)");
+        bindText(mark.get(), 1, thread);
+        stepToEnd(db, mark.get());
+    });
+    return relabelled;
+}
 
 void WalkStore::forget(const QString &thread)
 {
@@ -422,6 +495,8 @@ void WalkStore::clearAll()
         }
         if (tableExists(db, "vantorel_page_reads"))
             exec(db, "DELETE FROM vantorel_page_reads");
+        if (tableExists(db, "vantorel_floor_moves"))
+            exec(db, "DELETE FROM vantorel_floor_moves");
     });
 }
 
@@ -468,14 +543,19 @@ std::vector<ForumFloor> WalkStore::forumFloors(const QString &thread)
     if (!tablesExist())
         return found;
     sqlite3 *db = databaseOf(m_connection);
-    const Statement rows = prepare(db, withHeldCondition("SELECT r.label, r.user, r.content, r.date, r.position "
-                                                         "FROM vantorel_replies r JOIN data d ON %HELD% WHERE "
-                                                         "(?1 = '' OR r.thread = ?1) AND r.position IS NOT NULL "
-                                                         "ORDER BY d.rowid"));
+    const QByteArray shownNow = tableExists(db, "vantorel_floor_moves")
+        ? "(SELECT m.floor FROM vantorel_floor_moves m WHERE m.reply = r.id ORDER BY m.rowid DESC LIMIT 1)"
+        : "NULL";
+    const QByteArray sql = "SELECT r.label, r.user, r.content, r.date, r.position, " + shownNow
+        + " FROM vantorel_replies r JOIN data d ON %HELD% WHERE (?1 = '' OR r.thread = ?1) AND r.position IS NOT NULL "
+          "ORDER BY d.rowid";
+    const Statement rows = prepare(db, withHeldCondition(sql.constData()));
     bindText(rows.get(), 1, thread);
     eachRow(db, rows.get(), [&](sqlite3_stmt *row) {
-        found.push_back({textAt(row, 0), {textAt(row, 1), textAt(row, 2), textAt(row, 3)},
-                         sqlite3_column_int(row, 4)});
+        const int position = sqlite3_column_int(row, 4);
+        const int now = sqlite3_column_type(row, 5) == SQLITE_NULL ? -1 : sqlite3_column_int(row, 5);
+        found.push_back({textAt(row, 0), {textAt(row, 1), textAt(row, 2), textAt(row, 3)}, position,
+                         now == position ? -1 : now});
     });
     return found;
 }

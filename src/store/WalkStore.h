@@ -48,6 +48,7 @@ struct KnownReply
     StoredReply reply;
     qint64 rowId = 0;   // its row in `data` when stored
     QString postId;     // the forum's id of the post, where the forum shows one
+    int shownNow = -1;  // the number the forum shows it with now, where that is not its position; -1: the same
 };
 
 // A thread's saved walk: where its last page began, the replies per page seen, its title and how many of
@@ -93,6 +94,7 @@ struct ForumFloor
     QString label;
     StoredReply reply;
     int position = -1;
+    int shownNow = -1; // the number the forum showed it with when last read, where that differs; -1: the same
 };
 
 // What one page of a walk writes, all in one transaction: a page is in the record whole or not at all.
@@ -106,11 +108,12 @@ struct PageWrite
     std::vector<KnownReply> replies; // replies new to the thread, in order; storing fills in id and rowId
     std::vector<QString> labels;     // their labels in `data`
     std::vector<std::pair<qint64, QString>> edits; // a stored reply's record key and the text the forum shows now
+    std::vector<std::pair<qint64, int>> moves;     // a stored reply's record key and the number the forum shows now
     int pageRead = 0;                // the page these come from, read now; 0: none (its time is kept per page)
     bool empty() const
     {
         return !startAgain && !start && perPage == 0 && title.isEmpty() && replies.empty() && edits.empty()
-            && pageRead == 0;
+            && moves.empty() && pageRead == 0;
     }
 };
 
@@ -123,7 +126,8 @@ QString threadKeyOfAddress(const QString &typed);
 // The walk's records per thread, in tables of the program's own beside `data` (made when first needed):
 // vantorel_walk (thread, the page begun last and its start state, replies per page, title),
 // vantorel_replies (every reply the walk stored: thread, page, forum floor, label, values and its row in
-// `data`) and vantorel_edits (replies whose text changed on the forum after they were stored). A record
+// `data`), vantorel_edits (replies whose text changed on the forum after they were stored) and, made when first
+// needed, vantorel_floor_moves (replies the forum numbers anew after a deletion: the number and when seen). A record
 // names a row of `data` only while that row still holds the values recorded, so a row deleted and its
 // rowid used again never counts as the thread's. The table `data` itself is never changed in shape.
 class WalkStore
@@ -154,6 +158,12 @@ public:
     QString deadline(const QString &thread);
     // Keeps it (an empty one removes it), in vantorel_deadline, made when first needed.
     void setDeadline(const QString &thread, const QString &deadline);
+
+    // Records kept before floors were labelled as the forum shows them took the reply after 楼主 as 1楼 on a forum
+    // that counts its first post as 1 (Discuz! X): the first time such a thread is opened now, its stored labels
+    // past 楼主 move up by one, in `data` and the records, in one transaction, and the thread is marked
+    // (vantorel_numbering, made when first needed) so that it never happens twice. Returns the rows relabelled.
+    int adoptShownFloors(const QString &thread, bool firstPostIsOne);
 
     // Forgets a thread's progress and records; its replies stay in `data`.
     void forget(const QString &thread);
@@ -188,6 +198,7 @@ private:
     bool m_tablesMade = false;
     qint64 recordReply(const QString &thread, const KnownReply &reply, const QString &label);
     bool recordEdit(qint64 replyId, const QString &newText);
+    bool recordMove(qint64 replyId, int shownNow);
 
     std::unique_ptr<KeptStatement> m_begin, m_commit, m_saveStart, m_link;
 };

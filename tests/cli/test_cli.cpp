@@ -293,6 +293,31 @@ private slots:
 
     // --every on a clock the test moves (times read from standard input): each update adds exactly the new
     // replies, one with nothing new costs one request, the deadline's walk is the last.
+    // A thread the forum renumbers after a deletion: the floor look-up answers the floor each reply was first read
+    // with, and says what the forum shows now beside it.
+    void theFloorLookUpShowsAFloorTheForumNumbersAnew()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "25", "--replies", "10"});
+        const QString thread = forum.base() + "forum.php?mod=viewthread&tid=1";
+        QCOMPARE(runCli({"walk", thread, "--db", db.path()}).exitCode, 0);
+        forum.control("delete?floor=5");
+        forum.control("renumber");
+        forum.control("grow?n=1");
+        QCOMPARE(runCli({"walk", thread, "--db", db.path()}).exitCode, 0);
+        const Outcome floors = runCli({"floors", "21, 22, 26", "--db", db.path(), "--csv"});
+        QCOMPARE(floors.exitCode, 0);
+        const QStringList rows = discuzRows(26);
+        const auto line = [&](int demoReply, const QString &floor) {
+            const QStringList row = rows[demoReply].split(u'|');
+            return QStringList{floor, row[1], row[2], row[3]}.join(u',');
+        };
+        // 21楼 was read before the deletion and not since; 22楼 and 26楼 (the reply after it) were read after it.
+        QCOMPARE(floors.out.split("\r\n", Qt::SkipEmptyParts),
+                 (QStringList{"楼层,用户名,回复内容,回复日期", line(20, "21楼"), line(21, "22楼（论坛现在显示为 21楼）"),
+                              line(25, "26楼（论坛现在显示为 25楼）")}));
+    }
+
     // A Discuz! X thread pasted as the browser shows it: every spelling walks the one thread, the summary names
     // the forum, and the export and the ranking read the forum's own floors.
     void aDiscuzThreadByAnyOfItsAddresses()

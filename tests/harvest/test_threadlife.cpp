@@ -20,6 +20,7 @@
 #include "store/WalkStore.h"
 
 #include <QTest>
+#include <sqlite3.h>
 #include <QUrl>
 #include <memory>
 
@@ -200,6 +201,29 @@ class TestThreadLife : public QObject
             }
         }
         QFAIL("no such row");
+    }
+    // The floors of stored replies the forum shows with another number now: "label number-shown", by label.
+    QStringList floorsShownAnew() const
+    {
+        QStringList found;
+        for (const ForumFloor &floor : m_run->store.forumFloors(QString())) {
+            if (floor.shownNow >= 0)
+                found << floor.label + u' ' + QString::number(floor.shownNow);
+        }
+        return found;
+    }
+    QStringList queried(const char *sql) const
+    {
+        QStringList found;
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(m_db->path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return found;
     }
     QStringList edits() const
     {
@@ -581,6 +605,69 @@ private slots:
         checkTable(discuzRows(0, 25, false));
         QCOMPARE(edits(), QStringList{discuzRow(23, false).section(u'|', 0, 2) + "|又改了字"});
         QCOMPARE(m_run->errors, QStringList());
+    }
+
+    // Discuz! X renumbers a thread after a deletion once a guest has seen the page (its floors then count the
+    // posts there are): a stored reply keeps the floor it was first read with and the forum's new number is
+    // recorded beside it; a reply after it is numbered on past the thread's last floor, never onto one taken.
+    void aThreadTheForumRenumbersKeepsItsFloors_data() { bothRuns(); }
+    void aThreadTheForumRenumbersKeepsItsFloors()
+    {
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--engine", "discuz", "--total-replies", "25", "--replies", "10"}, newRun));
+        const QString thread = m_forum->base() + "forum.php?mod=viewthread&tid=1";
+        walk(thread);
+        QStringList expected = discuzRows(0, 24, false);
+        checkTable(expected);
+        QCOMPARE(floorsShownAnew(), QStringList());
+        control("delete?floor=5");
+        control("renumber");
+        grow(2);
+        walk(thread);
+        // The demo's replies 25 and 26: the forum shows them as 25# and 26# now, their floors are 26楼 and 27楼.
+        expected << discuzRows(25, 26, false);
+        checkTable(expected);
+        // Page 3, read again, holds the replies from 22楼 on; each shows one lower now.
+        const QStringList moved{"22楼 21", "23楼 22", "24楼 23", "25楼 24", "26楼 25", "27楼 26"};
+        QCOMPARE(floorsShownAnew(), moved);
+        QVERIFY2(m_run->host.lines.contains("第3页：论坛上前面有回复被删除，楼层号前移了；表中的标签不变，新回复接着最后的标签编号"),
+                 qPrintable(m_run->host.lines.join(u'\n')));
+        // Read again unchanged: nothing more is recorded.
+        walk(thread);
+        checkTable(expected);
+        QCOMPARE(floorsShownAnew(), moved);
+        QCOMPARE(queried("SELECT count(*) FROM vantorel_floor_moves"), QStringList{"6"});
+        QCOMPARE(m_run->errors, QStringList());
+    }
+
+    // Records kept before floors were labelled as the forum shows them (沙发 as 1楼 on Discuz! X) are relabelled
+    // the first time the thread is opened again, said in the log, and never mixed with the new numbers.
+    void recordsOfTheEarlierNumberingAreRelabelled_data() { bothRuns(); }
+    void recordsOfTheEarlierNumberingAreRelabelled()
+    {
+        QFETCH(bool, newRun);
+        QVERIFY(start({"--engine", "discuz", "--total-replies", "25", "--replies", "10"}, newRun));
+        const QString thread = m_forum->base() + "forum.php?mod=viewthread&tid=1";
+        walk(thread);
+        m_run.reset();
+        // As the earlier numbering left them: every label past 楼主 one lower, no mark on the thread.
+        m_db->exec({"UPDATE data SET \"楼层\" = (CAST(\"楼层\" AS INTEGER) - 1) || '楼' WHERE \"楼层\" != '楼主'",
+                    "UPDATE vantorel_replies SET floor_no = floor_no - 1, label = (floor_no - 1) || '楼', "
+                    "position = position - 1 WHERE floor_no > 0",
+                    "UPDATE vantorel_walk SET floor_no = floor_no - 1 WHERE floor_no > 0",
+                    "DROP TABLE vantorel_numbering"});
+        QCOMPARE(m_db->rows().value(1).section(u'|', 0, 0), QStringLiteral("1楼"));
+        grow(1);
+        walk(thread);
+        checkTable(discuzRows(0, 25, false));
+        QVERIFY2(m_run->host.lines.contains("这个帖子以前存下的回复按旧的编号标了楼层（沙发记作 1楼）：24 条已改成论坛显示的楼层（沙发是 2楼）"),
+                 qPrintable(m_run->host.lines.join(u'\n')));
+        QCOMPARE(floorsShownAnew(), QStringList());
+        // Once only.
+        m_run.reset();
+        walk(thread);
+        checkTable(discuzRows(0, 25, false));
+        QVERIFY(!m_run->host.lines.join(u'\n').contains("旧的编号"));
     }
 
 private:

@@ -658,6 +658,11 @@ private:
             m_pinnedPid = m_replies.at(floor).pid;
         } else if (what == "delete" && floorExists) {
             m_replies.removeAt(floor);
+        } else if (what == "renumber") {
+            // As Discuz! X does after a guest's first view of a page that holds a deleted post
+            // (pre_forum_threaddisablepos): from now on the floors count the posts there are, so every post after a
+            // deleted one shows one lower.
+            m_countVisible = true;
         } else if (what == "past-end") {
             // Like many forums: a page past the end answers with the last page.
             m_lastPagePastEnd = query.value("on") != QLatin1String("0");
@@ -684,6 +689,10 @@ private:
             m_threadGone = query.value("on") != QLatin1String("0");
         } else {
             return "unknown control";
+        }
+        if (m_countVisible) {
+            for (int i = 0; i < m_replies.size(); ++i)
+                m_replies[i].number = i + 1;
         }
         return "replies " + QByteArray::number(m_replies.size());
     }
@@ -724,6 +733,7 @@ private:
     QByteArray m_formhash = QUuid::createUuid().toByteArray(QUuid::Id128).left(8); // Discuz! X's form check
     int m_servedPages = 0;
     int m_pageRequests = 0;
+    bool m_countVisible = false; // floors count the posts there are (renumber)
 };
 
 } // namespace
