@@ -94,11 +94,14 @@ void TForm1::buildMenusAndStatusBar()
     connect(&m_operations, &OperationGuard::busyChanged, m_logShown, &UpdateThrottle::flush);
     connect(m_walk, &ThreadWalk::progressChanged, this, &TForm1::updateActions);
     connect(m_walk, &ThreadWalk::pageStarted, this, [this](int page) { log(WalkTexts::pageStarted(page)); });
-    connect(m_walk, &ThreadWalk::startedAgain, this, [this] {
-        // The thread's old rows went with its first page: the grid and the thread list read the table again.
+    // The thread's old rows went with its first page, or its rows were relabelled: the grid and the thread list
+    // read the table again.
+    const auto readTableAgain = [this] {
         m_listing.reload();
         m_threadSelector->refresh();
-    });
+    };
+    connect(m_walk, &ThreadWalk::startedAgain, this, readTableAgain);
+    connect(m_walk, &ThreadWalk::rowsRelabelled, this, readTableAgain);
     connect(m_walk, &ThreadWalk::finished, this, &TForm1::updateActions);
     updateActions();
 

@@ -99,6 +99,8 @@ signals:
     void pageStored(int page, const WalkProgress &progress);
     // The page that started the thread again is committed: the thread's old rows are gone from the table.
     void startedAgain();
+    // Opening the thread relabelled its stored rows (records of an earlier numbering): a grid reads them again.
+    void rowsRelabelled();
     void progressChanged(const WalkProgress &progress);
     void retryWaiting(int page, int seconds, int attempt);
     void finished(const WalkProgress &summary);

@@ -90,9 +90,11 @@ std::optional<Refusal> openThread(ThreadWalk &walk, WalkStore &store, const QStr
         faces.log(line);
     }
 
-    if (const int relabelled = store.adoptShownFloors(key, reader->firstPostIsOne()); relabelled > 0)
+    if (const int relabelled = store.adoptShownFloors(key, reader->firstPostIsOne()); relabelled > 0) {
         faces.log(QStringLiteral("这个帖子以前存下的回复按旧的编号标了楼层（沙发记作 1楼）：%1 条已改成论坛显示的楼层（沙发是 2楼）")
                       .arg(relabelled));
+        emit walk.rowsRelabelled();
+    }
     if (walk.thread() != thread || walk.reader()->engineId() != reader->engineId()) {
         walk.reset();
         walk.setThread(reader);

@@ -72,6 +72,10 @@ struct ProgramRun
             replies.close();
             replies.open();
         });
+        QObject::connect(&walk, &ThreadWalk::rowsRelabelled, [this] {
+            replies.close();
+            replies.open();
+        });
     }
     // "读取页数" and, where the thread has saved progress, the answer to the question.
     void readPageCount(const QString &address, bool startAgain = false)
@@ -649,7 +653,6 @@ private slots:
         QVERIFY(start({"--engine", "discuz", "--total-replies", "25", "--replies", "10"}, newRun));
         const QString thread = m_forum->base() + "forum.php?mod=viewthread&tid=1";
         walk(thread);
-        m_run.reset();
         // As the earlier numbering left them: every label past 楼主 one lower, no mark on the thread.
         m_db->exec({"UPDATE data SET \"楼层\" = (CAST(\"楼层\" AS INTEGER) - 1) || '楼' WHERE \"楼层\" != '楼主'",
                     "UPDATE vantorel_replies SET floor_no = floor_no - 1, label = (floor_no - 1) || '楼', "
