@@ -10,8 +10,8 @@ enum class ErrorKind {
     Usage,          // what the user typed does not read (an address, a floor list, a seed)
     Login,          // the forum did not sign the member in
     Network,        // the forum did not answer, or answered with an error status
-    PageContent,    // an archive page whose count or dates do not read
-    NotArchivePage, // a login form, a captcha or a deleted thread in place of the thread's page
+    PageContent,    // a page of the thread whose count, dates or replies do not read
+    NotThreadPage,  // a page in place of the thread's: a login form, a captcha, a refusal, a thread gone
     Database,       // data.mdb cannot be read or written
     ThreadBusy,     // another process walks the thread
     File,           // an export could not be written

@@ -11,7 +11,7 @@ const FailureFace faces[] = {
     {ErrorKind::Login, ExitStatus::LoginFailed, true},
     {ErrorKind::Network, ExitStatus::Network, false},
     {ErrorKind::PageContent, ExitStatus::Network, false},
-    {ErrorKind::NotArchivePage, ExitStatus::NotArchivePage, true},
+    {ErrorKind::NotThreadPage, ExitStatus::NotThreadPage, true},
     {ErrorKind::Database, ExitStatus::Database, false},
     {ErrorKind::ThreadBusy, ExitStatus::ThreadBusy, true},
     {ErrorKind::File, ExitStatus::FileNotWritten, true},

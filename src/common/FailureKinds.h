@@ -11,7 +11,7 @@ enum class ExitStatus : int {
     Usage = 2,          // the command line does not read
     LoginFailed = 3,
     Network = 4,        // the forum did not answer, answered with an error, or with a page that does not read
-    NotArchivePage = 5, // a page is a login form, a captcha or gone (the thread is soft-blocked)
+    NotThreadPage = 5,  // a page in place of the thread's: a login form, a captcha, a refusal, gone (soft-blocked)
     Stopped = 6,        // Ctrl+C or SIGTERM: the progress is kept
     Database = 7,       // data.mdb cannot be read or written
     ThreadBusy = 8,     // another process walks the thread

@@ -97,16 +97,16 @@ QDateTime readTime(const QString &text, const QStringList &formats, const QDateT
         throw AppError(QStringLiteral("%1 要求登录才能看第 %2 页：%3").arg(engine.name).arg(pageNo).arg(message),
                        ErrorKind::Login);
     if (says(engine.goneTexts))
-        throw AppError(QStringLiteral("帖子不在了：%1").arg(message), ErrorKind::NotArchivePage);
+        throw AppError(QStringLiteral("帖子不在了：%1").arg(message), ErrorKind::NotThreadPage);
     if (says(engine.captchaTexts))
         throw AppError(QStringLiteral("%1 在第 %2 页要求输入验证码：%3").arg(engine.name).arg(pageNo).arg(message),
-                       ErrorKind::NotArchivePage);
+                       ErrorKind::NotThreadPage);
     if (says(engine.challengeTexts))
         throw AppError(QStringLiteral("%1 暂时拦下了第 %2 页：%3。过一会儿再继续").arg(engine.name).arg(pageNo).arg(message),
                        ErrorKind::Network);
     if (says(engine.refusedTexts) || !shownMessage.isEmpty())
         throw AppError(QStringLiteral("%1 没有给出第 %2 页：%3").arg(engine.name).arg(pageNo).arg(message),
-                       ErrorKind::NotArchivePage);
+                       ErrorKind::NotThreadPage);
     throw AppError(QStringLiteral("论坛配置 %1 在第 %2 页没有找到回复").arg(engine.id).arg(pageNo),
                    ErrorKind::PageContent);
 }

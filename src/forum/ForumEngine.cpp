@@ -127,6 +127,11 @@ ForumEngine readForumEngine(const QByteArray &content, const QString &fileName)
              engine.charset = *charset;
          }},
         {QStringLiteral("generators"), list(engine.generators, QStringLiteral("generators"))},
+        {QStringLiteral("sign_in"), [&](const toml::node &node) {
+             engine.signIn = reader.text(node, QStringLiteral("sign_in"));
+             if (engine.signIn != QLatin1String("discuz-x"))
+                 reader.fail(node, QStringLiteral("sign_in is \"discuz-x\" or left out"));
+         }},
         {QStringLiteral("utc_offset"), [&](const toml::node &node) {
              static const QRegularExpression offset(QStringLiteral("^([+-])(\\d{2}):(\\d{2})$"));
              const QString text = reader.text(node, QStringLiteral("utc_offset"));

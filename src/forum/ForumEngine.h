@@ -41,6 +41,9 @@ struct ForumEngine
     QString file;
     PageCharset charset = PageCharset::Gbk; // where neither the header nor the page says
     QStringList generators;                 // a <meta name="generator"> content starting with one is this engine
+    // How a member signs in where the forum's front page names this engine: empty for the archive forum's own
+    // login.php, "discuz-x" for Discuz! X's member.php form (its formhash first, its own questions).
+    QString signIn;
 
     QStringList hosts; // the hosts whose addresses it reads ("bbs.example.com", "*.example.com"); none: any host
     std::vector<AddressForm> addressForms;
@@ -155,7 +158,7 @@ struct EnginePage
 };
 
 // A page of the thread read by the engine. A message page in place of the thread's is a failure of its kind
-// (AppError: Login where the forum asks to sign in, NotArchivePage for a thread gone, a refusal or a captcha);
+// (AppError: Login where the forum asks to sign in, NotThreadPage for a thread gone, a refusal or a captcha);
 // a page that does not decode in its charset, or where the engine finds no replies or a reply without author or
 // time, is PageContent. A time the page writes relative to now ("3 小时前") without the whole time beside it counts
 // from answeredAt (the response's Date header, UTC; the clock where it is invalid) in the forum's time zone.

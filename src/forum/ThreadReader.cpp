@@ -204,10 +204,10 @@ QString generatorOf(const QByteArray &body)
 }
 } // namespace
 
-QString engineOfFrontPage(const QByteArray &page)
+QString signInOfFrontPage(const QByteArray &page)
 {
     const ForumEngine *engine = engineOfGenerator(builtInEngines(), generatorOf(page));
-    return engine ? engine->id : QString();
+    return engine ? engine->signIn : QString();
 }
 
 QString noThreadPageLine(const QByteArray &body)

@@ -59,8 +59,9 @@ std::shared_ptr<const ThreadReader> threadReaderFor(const QString &typed, const 
 std::optional<ThreadAddress> engineThreadOf(const QString &typed, const QString &engineId = {});
 // The address as the window's box keeps it: an archive address without its ".html", another as typed.
 QString typedThreadAddress(const QString &typed);
-// The engine a forum's page names in its <meta name="generator"> ("discuz-x"); empty where none does.
-QString engineOfFrontPage(const QByteArray &page);
+// How a member signs in to the forum whose front page this is: the sign_in of the engine its generator names
+// ("discuz-x"); empty for the archive forum's login.php.
+QString signInOfFrontPage(const QByteArray &page);
 // The names --engine takes.
 QStringList threadReaderNames();
 // The one line that says why an address's page is none of a thread's: the archive's, and where the page names a

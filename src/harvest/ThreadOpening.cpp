@@ -32,7 +32,7 @@ bool signIn(const Login &login, const Fetch &fetch, const Post &post, const Log 
     }
     QByteArray frontPage = fetch(Gbk::encode(login.baseAddress));
     bool signedIn = ForumPages::showsSignedInMember(frontPage);
-    if (!signedIn && filledIn && engineOfFrontPage(frontPage) == QLatin1String("discuz-x")) {
+    if (!signedIn && filledIn && signInOfFrontPage(frontPage) == QLatin1String("discuz-x")) {
         // Discuz! X has a list of questions of its own: the question goes by its text.
         const DiscuzSignIn::Outcome outcome =
             DiscuzSignIn::signIn(login.baseAddress, login.user, login.password,

@@ -180,7 +180,7 @@ class NotAnArchivePage : public AppError
 public:
     explicit NotAnArchivePage(int page)
         : AppError(QStringLiteral("第%1页不是帖子的存档页：可能已退出登录、需要验证，或帖子已被删除").arg(page),
-                   ErrorKind::NotArchivePage)
+                   ErrorKind::NotThreadPage)
     {
     }
 };

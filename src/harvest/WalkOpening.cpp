@@ -65,7 +65,7 @@ std::optional<Refusal> openThread(ThreadWalk &walk, WalkStore &store, const QStr
     if (!page) {
         const QString line = noThreadPageLine(text.body);
         faces.log(line);
-        return Refusal{line, ErrorKind::NotArchivePage};
+        return Refusal{line, ErrorKind::NotThreadPage};
     }
 
     // The opening poster is the first name on page 1; the thread's records know it when that page was not read.

@@ -249,6 +249,8 @@ int WalkStore::storePage(PageWrite &page, ADODataSet &rows)
             if (reply.shownNow >= 0)
                 recordMove(reply.id, reply.shownNow);
         }
+        if (!page.replies.empty())
+            markShownFloors(page.thread);
         for (const auto &[replyId, newText] : page.edits) {
             if (recordEdit(replyId, newText))
                 ++editsRecorded;
@@ -434,7 +436,19 @@ void dropThread(sqlite3 *db, const QString &thread, bool withRows)
 
 int WalkStore::adoptShownFloors(const QString &thread, bool firstPostIsOne)
 {
+    // A thread without records has nothing to relabel; its first page stored marks it. A database that does not
+    // open holds none either: the walk says so when it stores, as ever.
+    try {
+        if (!tablesExist())
+            return 0;
+    } catch (const AppError &) {
+        return 0;
+    }
     sqlite3 *db = databaseOf(m_connection);
+    const Statement recorded = prepare(db, "SELECT 1 FROM vantorel_replies WHERE thread = ? LIMIT 1");
+    bindText(recorded.get(), 1, thread);
+    if (sqlite3_step(recorded.get()) != SQLITE_ROW)
+        return 0;
     if (tableExists(db, "vantorel_numbering")) {
         const Statement marked = prepare(db, "SELECT 1 FROM vantorel_numbering WHERE thread = ?");
         bindText(marked.get(), 1, thread);
@@ -442,10 +456,9 @@ int WalkStore::adoptShownFloors(const QString &thread, bool firstPostIsOne)
             return 0;
     }
     int relabelled = 0;
-    const bool recordsKept = tablesExist();
     inTransaction(db, [&] {
-        exec(db, "CREATE TABLE IF NOT EXISTS vantorel_numbering (thread TEXT PRIMARY KEY, shown_floors INTEGER NOT NULL)");
-        if (firstPostIsOne && recordsKept) {
+        markShownFloors(thread);
+        if (firstPostIsOne) {
             // `data` first, while its rows still hold the labels the records name.
             const Statement rows = prepare(
                 db, withHeldCondition("UPDATE data SET \"楼层\" = (SELECT (r.floor_no + 1) || '楼' FROM vantorel_replies r "
@@ -465,11 +478,17 @@ int WalkStore::adoptShownFloors(const QString &thread, bool firstPostIsOne)
                 stepToEnd(db, records.get());
             }
         }
-        const Statement mark = prepare(db, "INSERT INTO vantorel_numbering (thread, shown_floors) VALUES (?, 1)");
-        bindText(mark.get(), 1, thread);
-        stepToEnd(db, mark.get());
     });
     return relabelled;
+}
+
+void WalkStore::markShownFloors(const QString &thread)
+{
+    sqlite3 *db = databaseOf(m_connection);
+    exec(db, "CREATE TABLE IF NOT EXISTS vantorel_numbering (thread TEXT PRIMARY KEY, shown_floors INTEGER NOT NULL)");
+    const Statement mark = prepare(db, "INSERT OR IGNORE INTO vantorel_numbering (thread, shown_floors) VALUES (?, 1)");
+    bindText(mark.get(), 1, thread);
+    stepToEnd(db, mark.get());
 }
 
 void WalkStore::forget(const QString &thread)

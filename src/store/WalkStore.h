@@ -199,6 +199,8 @@ private:
     qint64 recordReply(const QString &thread, const KnownReply &reply, const QString &label);
     bool recordEdit(qint64 replyId, const QString &newText);
     bool recordMove(qint64 replyId, int shownNow);
+    // The thread's labels are the floors the forum shows (vantorel_numbering).
+    void markShownFloors(const QString &thread);
 
     std::unique_ptr<KeptStatement> m_begin, m_commit, m_saveStart, m_link;
 };

@@ -21,7 +21,7 @@ private slots:
         QTest::newRow("login") << ErrorKind::Login << 3 << true;
         QTest::newRow("network") << ErrorKind::Network << 4 << false;
         QTest::newRow("page content") << ErrorKind::PageContent << 4 << false;
-        QTest::newRow("not an archive page") << ErrorKind::NotArchivePage << 5 << true;
+        QTest::newRow("not an archive page") << ErrorKind::NotThreadPage << 5 << true;
         QTest::newRow("database") << ErrorKind::Database << 7 << false;
         QTest::newRow("thread busy") << ErrorKind::ThreadBusy << 8 << true;
         QTest::newRow("file") << ErrorKind::File << 9 << true;

@@ -263,8 +263,8 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("sign in first") << "您还没有登录或注册，暂时不能使用此功能！" << true << int(ErrorKind::Login)
                                        << "PHPWind 要求登录才能看第 2 页：1、您还没有登录或注册，暂时不能使用此功能！";
-        QTest::newRow("thread gone") << "帖子ID非法" << false << int(ErrorKind::NotArchivePage) << "帖子不在了：帖子ID非法";
-        QTest::newRow("captcha") << "验证码不正确或已过期" << false << int(ErrorKind::NotArchivePage)
+        QTest::newRow("thread gone") << "帖子ID非法" << false << int(ErrorKind::NotThreadPage) << "帖子不在了：帖子ID非法";
+        QTest::newRow("captcha") << "验证码不正确或已过期" << false << int(ErrorKind::NotThreadPage)
                                  << "PHPWind 在第 2 页要求输入验证码：验证码不正确或已过期";
     }
     void aPhpwindMessagePageSaysWhy()
@@ -501,10 +501,10 @@ private slots:
         QTest::newRow("sign in first") << messagePage("您需要先登录才能继续本操作") << int(ErrorKind::Login)
                                        << "Discuz! X 要求登录才能看第 3 页：您需要先登录才能继续本操作";
         QTest::newRow("thread gone") << messagePage("抱歉，指定的主题不存在或已被删除或正在被审核")
-                                     << int(ErrorKind::NotArchivePage) << "帖子不在了：抱歉，指定的主题不存在或已被删除或正在被审核";
+                                     << int(ErrorKind::NotThreadPage) << "帖子不在了：抱歉，指定的主题不存在或已被删除或正在被审核";
         QTest::newRow("form check") << messagePage("抱歉，您的请求来路不正确或表单验证串不符")
-                                    << int(ErrorKind::NotArchivePage) << "Discuz! X 没有给出第 3 页：抱歉，您的请求来路不正确或表单验证串不符";
-        QTest::newRow("captcha") << messagePage("请输入验证码后继续浏览") << int(ErrorKind::NotArchivePage)
+                                    << int(ErrorKind::NotThreadPage) << "Discuz! X 没有给出第 3 页：抱歉，您的请求来路不正确或表单验证串不符";
+        QTest::newRow("captcha") << messagePage("请输入验证码后继续浏览") << int(ErrorKind::NotThreadPage)
                                  << "Discuz! X 在第 3 页要求输入验证码：请输入验证码后继续浏览";
         const auto securityPage = [](const QString &subject, const QString &message) {
             return Gbk::encode(DiscuzMarkup::securityPage(subject, message, "gbk"));
@@ -514,9 +514,9 @@ private slots:
         QTest::newRow("reload asked") << securityPage("页面重载开启", "欢迎光临本站，页面正在重新载入，请稍候 ...")
                                       << int(ErrorKind::Network) << "Discuz! X 暂时拦下了第 3 页：页面重载开启。过一会儿再继续";
         QTest::newRow("no proxies") << securityPage("代理服务器访问限制", "本站现在限制使用代理服务器访问，请去除您的代理设置，直接访问本站。")
-                                    << int(ErrorKind::NotArchivePage) << "Discuz! X 没有给出第 3 页：代理服务器访问限制";
+                                    << int(ErrorKind::NotThreadPage) << "Discuz! X 没有给出第 3 页：代理服务器访问限制";
         QTest::newRow("a sum to answer") << securityPage("7 + 12 + 3 = ?", "<input type=\"text\" name=\"answer\" size=\"8\" maxlength=\"150\" />")
-                                         << int(ErrorKind::NotArchivePage) << "Discuz! X 在第 3 页要求输入验证码：7 + 12 + 3 = ?";
+                                         << int(ErrorKind::NotThreadPage) << "Discuz! X 在第 3 页要求输入验证码：7 + 12 + 3 = ?";
         QTest::newRow("no replies, no message") << Gbk::encode("<html><body><p>维护中</p></body></html>")
                                                 << int(ErrorKind::PageContent) << "论坛配置 discuz-x 在第 3 页没有找到回复";
         std::vector<Post> timeless = threePosts();

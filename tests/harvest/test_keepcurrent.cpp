@@ -20,7 +20,7 @@ private slots:
         QTest::newRow("new replies") << false << ErrorKind::Other << true << "自动更新 20:01：新增 4 条";
         QTest::newRow("the network: counted, the next update waits")
             << true << ErrorKind::Network << true << "自动更新 20:01 失败（第 1 次）：Connection refused.";
-        QTest::newRow("a soft block stops them") << true << ErrorKind::NotArchivePage << false << "自动更新已停止：验证码";
+        QTest::newRow("a soft block stops them") << true << ErrorKind::NotThreadPage << false << "自动更新已停止：验证码";
         QTest::newRow("an expired login stops them") << true << ErrorKind::Login << false << "自动更新已停止：验证码";
         QTest::newRow("the lock held elsewhere stops them") << true << ErrorKind::ThreadBusy << false << "自动更新已停止：验证码";
         QTest::newRow("the database stops them") << true << ErrorKind::Database << false << "自动更新已停止：验证码";
