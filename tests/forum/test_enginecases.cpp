@@ -1,10 +1,12 @@
-// Forum engines judged by pages the engines themselves served. Each folder under engine-cases/ holds such pages
-// (bodies and headers as served, routes.tsv naming the address each answered), the rows a walk must store there
-// (made from the forum's own database, not from our reading of its pages) and case.json naming the walks: the
-// address typed, the table expected, and optionally a later state of the forum walked again with the table and
-// the edits expected then (the first walk stopped by its user after a page, where the case says so, for the
-// later one to go on there). The pages are served at their addresses by page-replay; each walk goes through the
-// core as both faces take it, into a real database file, and the whole table is compared.
+// Forum engines judged by pages a forum served. Each folder under engine-cases/ holds such pages (bodies and
+// headers as served, routes.tsv naming the address each answered), the rows a walk must store there (made from the
+// forum's own database, not from our reading of its pages) and case.json naming the walks: the address typed, the
+// table expected (and the failure that stops the walk, where one does), and optionally a later state of the forum
+// walked again with the table and the edits expected then (the first walk stopped by its user after a page, where
+// the case says so, for the later one to go on there). A real Discuz! X3.5 served discuz-x3.5-utf8; the demo forum
+// served the others (save-demo-case), for the engines no real forum can run here, its markup read against their
+// templates. The pages are served at their addresses by page-replay; each walk goes through the core as both faces
+// take it, into a real database file, and the whole table is compared.
 #include "support/TempDatabase.h"
 
 #include "common/AppError.h"
@@ -182,7 +184,12 @@ private slots:
         QStringList log;
         const QStringList errors = ::walk(db, forum.base() + walk[QStringLiteral("address")].toString(), &log,
                                           walk[QStringLiteral("stop_after_page")].toInt());
-        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n') + u'\n' + log.join(u'\n')));
+        // A walk the case expects to fail stops with that failure, the pages before it stored.
+        const QString failure = walk[QStringLiteral("error")].toString();
+        if (failure.isEmpty())
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n') + u'\n' + log.join(u'\n')));
+        else
+            QVERIFY2(errors.size() == 1 && errors.front().startsWith(failure), qPrintable(errors.join(u'\n')));
         QCOMPARE(queried(db.path(), dataTable), tableFile(folder + u'/' + walk[QStringLiteral("expected")].toString()));
 
         // The same forum later: the walk goes on from where it stopped.

@@ -16,7 +16,8 @@ QString head(const QString &charset, const QString &title)
     return page;
 }
 
-QString postMarkup(int tid, const Post &post)
+// The traditional edition (Big5) writes its notices in traditional characters.
+QString postMarkup(int tid, const Post &post, bool traditional)
 {
     return QStringLiteral(
                "<div id=\"post_%1\"><table id=\"pid%1\" class=\"plhin\" summary=\"pid%1\" cellspacing=\"0\" cellpadding=\"0\">\n"
@@ -28,7 +29,8 @@ QString postMarkup(int tid, const Post &post)
                "<em id=\"authorposton%1\">%4</em><span class=\"pipe\">|</span><a href=\"forum.php?mod=viewthread&amp;tid=%6&amp;page=1&amp;authorid=7\" rel=\"nofollow\">只看该作者</a></div></div></div>\n"
                "<div class=\"pct\"><div class=\"pcb\">%5</div></div></td></tr></table></div>\n")
         .arg(post.pid, post.floor, post.author, post.time,
-             post.banned ? QStringLiteral("<div class=\"locked\">提示: <em>该帖被管理员或版主屏蔽</em></div>")
+             post.banned ? (traditional ? QStringLiteral("<div class=\"locked\">提示: <em>該帖被管理員或版主屏蔽</em></div>")
+                                        : QStringLiteral("<div class=\"locked\">提示: <em>该帖被管理员或版主屏蔽</em></div>"))
                          : QStringLiteral("<div class=\"t_fsz\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"t_f\" "
                                           "id=\"postmessage_%1\">\n%2</td></tr></table></div>")
                                .arg(post.pid, post.message))
@@ -53,7 +55,7 @@ QString threadPage(int tid, int page, int pageTotal, const std::vector<Post> &po
     }
     markup += QStringLiteral("<div id=\"postlist\" class=\"pl bm\">\n");
     for (const Post &post : posts)
-        markup += postMarkup(tid, post);
+        markup += postMarkup(tid, post, charset == QLatin1String("big5"));
     markup += QStringLiteral("<div id=\"postlistreply\" class=\"pl\"><div id=\"post_new\" class=\"viewthread_table\" style=\"display: none\"></div></div>\n"
                              "</div></body></html>\n");
     return markup;
@@ -64,18 +66,18 @@ QString archiverPage(int tid, int page, int pageTotal, const std::vector<Post> &
     QString markup = head(charset, QStringLiteral("比赛帖 - 灌水区"));
     markup += QStringLiteral("<div id=\"nav\">\n\t<a href=\"./\">论坛</a> &rsaquo; <a href=\"?fid-2.html\">灌水区</a> &rsaquo; 比赛帖\n</div>\n"
                              "\n<div id=\"content\">\n");
-    for (const Post &post : posts)
-        markup += QStringLiteral("\t<p class=\"author\">\n\t\t\t<strong>%1</strong>\n\t\t发表于 %2\t</p>\n\t\t<h3></h3>\n\t\t%3\n")
-                      .arg(post.author, post.time, post.message);
-    markup += QStringLiteral("\t<div class=\"page\">\n\t\t");
-    if (pageTotal > 1) {
-        // arch_multi(): the pages from ten before this one to nine after it.
-        markup += QStringLiteral("页: \n");
-        for (int p = qMax(1, page - 10); p <= qMin(pageTotal, page + 9); ++p)
-            markup += (p == page ? QStringLiteral("<strong>[%1]</strong>").arg(p)
-                                 : QStringLiteral("<a href=\"?tid-%1.html&page=%2\">%2</a>").arg(tid).arg(p))
-                + QStringLiteral(" \n");
+    for (const Post &post : posts) {
+        markup += QStringLiteral("\t<p class=\"author\">\n\t\t\t<strong>%1</strong>\n\t\t发表于 %2\t</p>\n").arg(post.author, post.time);
+        // A banned post ($post['status'] & 1) is its author line alone.
+        if (!post.banned)
+            markup += QStringLiteral("\t\t<h3></h3>\n\t\t%1\n").arg(post.message);
     }
+    // arch_multi(): every thread, one page too ("页: [1]"), the pages from ten before this one to nine after it.
+    markup += QStringLiteral("\t<div class=\"page\">\n\t\t页: \n");
+    for (int p = qMax(1, page - 10); p <= qMin(pageTotal, page + 9); ++p)
+        markup += (p == page ? QStringLiteral("<strong>[%1]</strong>").arg(p)
+                             : QStringLiteral("<a href=\"?tid-%1.html&page=%2\">%2</a>").arg(tid).arg(p))
+            + QStringLiteral(" \n");
     markup += QStringLiteral("\t</div>\n</div>\n\n<div id=\"end\">\n\t查看完整版本:\n\t<a href=\"../forum.php?mod=viewthread&tid=%1&page=%2\" "
                              "target=\"_blank\"><strong>比赛帖</strong></a>\n</div>\n</body></html>\n")
                   .arg(tid)

@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -488,12 +491,26 @@ private:
             response.body = discuzBytes(DiscuzMarkup::messagePage(*refusal, m_settings.charset));
         } else {
             std::vector<DiscuzMarkup::Post> posts;
+            // forum_viewthread.php puts a stuck reply right after the first post of page 1, and the archiver
+            // writes it there again, unmarked.
+            std::vector<int> shown;
             for (int r = (page - 1) * perPage; r < qMin(int(m_replies.size()), page * perPage); ++r) {
+                shown.push_back(r);
+                if (r == 0 && m_pinnedPid > 0) {
+                    for (int p = 0; p < m_replies.size(); ++p) {
+                        if (m_replies.at(p).pid == m_pinnedPid)
+                            shown.push_back(p);
+                    }
+                }
+            }
+            for (const int r : shown) {
                 const Reply &reply = m_replies.at(r);
-                const QString shown = QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
-                                          .toString(QStringLiteral("yyyy-M-d HH:mm"));
-                const QString note = reply.edited ? QStringLiteral("本帖最后由 %1 于 %2 编辑 <br />\n").arg(reply.user, shown) : QString();
-                posts.push_back({QString(), QString(), reply.user.toHtmlEscaped(), shown, note + reply.text.toHtmlEscaped()});
+                const QString time = QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
+                                         .toString(QStringLiteral("yyyy-M-d HH:mm"));
+                const QString note = reply.edited ? QStringLiteral("本帖最后由 %1 于 %2 编辑 <br />\n").arg(reply.user, time) : QString();
+                DiscuzMarkup::Post post{QString(), QString(), reply.user.toHtmlEscaped(), time, note + reply.text.toHtmlEscaped()};
+                post.banned = reply.banned;
+                posts.push_back(post);
             }
             response.body = discuzBytes(DiscuzMarkup::archiverPage(1, page, pages, posts, m_settings.charset));
             ++m_servedPages;
@@ -533,8 +550,11 @@ private:
             const auto post = [this](const Reply &reply, bool pinned) {
                 const int lou = reply.number - 1;
                 const QString pid = lou == 0 ? QStringLiteral("tpc") : QString::number(reply.pid);
-                const QString message = reply.text.toHtmlEscaped()
-                    + (reply.edited ? PhpwindMarkup::editNote(pid, reply.user, reply.time) : QString());
+                // read.php puts shield('shield_del_article') in place of a post a manager deleted (ifshield 2).
+                const QString message = reply.banned
+                    ? QStringLiteral("<span style=\"color:black;background-color:#ffff66\">该主题已被管理员删除!</span>")
+                    : reply.text.toHtmlEscaped()
+                        + (reply.edited ? PhpwindMarkup::editNote(pid, reply.user, reply.time) : QString());
                 const QString age = ageOf(reply.time);
                 return PhpwindMarkup::Post{pid, PhpwindMarkup::floorLink(lou), reply.user.toHtmlEscaped(), reply.time,
                                            age.isEmpty() ? reply.time : age, message, pinned};
@@ -658,6 +678,24 @@ private:
             m_pinnedPid = m_replies.at(floor).pid;
         } else if (what == "delete" && floorExists) {
             m_replies.removeAt(floor);
+        } else if (what == "truth") {
+            // Thread 1 as the forum's database holds it: each post, its floor as shown, and what is done to it.
+            QJsonArray posts;
+            for (const Reply &reply : std::as_const(m_replies)) {
+                posts.append(QJsonObject{{QStringLiteral("number"), reply.number},
+                                         {QStringLiteral("pid"), reply.pid},
+                                         {QStringLiteral("author"), reply.user},
+                                         {QStringLiteral("time"), reply.time + QStringLiteral(":00")},
+                                         {QStringLiteral("text"), reply.text},
+                                         {QStringLiteral("edited"), reply.edited},
+                                         {QStringLiteral("banned"), reply.banned},
+                                         {QStringLiteral("stuck"), reply.pid == m_pinnedPid}});
+            }
+            return QJsonDocument(QJsonObject{{QStringLiteral("engine"), m_settings.engine},
+                                             {QStringLiteral("charset"), m_settings.charset},
+                                             {QStringLiteral("postperpage"), m_settings.repliesPerPage},
+                                             {QStringLiteral("posts"), posts}})
+                .toJson();
         } else if (what == "renumber") {
             // As Discuz! X does after a guest's first view of a page that holds a deleted post
             // (pre_forum_threaddisablepos): from now on the floors count the posts there are, so every post after a
