@@ -1,6 +1,7 @@
 #include "forum/ReplyScanner.h"
 
 #include "common/AppError.h"
+#include "common/Gbk.h"
 #include "forum/MarkerCut.h"
 
 namespace {
@@ -12,6 +13,11 @@ constexpr std::string_view dateMarker = "<td align=\"right\" class=\"smalltxt\">
 constexpr std::string_view dateEnd = "</td>";
 constexpr size_t contentWidth = 50;
 } // namespace
+
+void ReplySink::setNameText(const QString &name)
+{
+    setName(Gbk::encode(name));
+}
 
 void scanReplies(const std::vector<std::string_view> &lines, ReplySink &sink)
 {

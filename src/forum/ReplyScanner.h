@@ -11,6 +11,9 @@ class ReplySink
 public:
     virtual ~ReplySink() = default;
     virtual void setName(const QByteArray &name) = 0;
+    // The name as a forum engine decoded it: kept as it reads, characters GBK lacks too (the archive pages' names
+    // are GBK bytes, set with setName).
+    virtual void setNameText(const QString &name);
     virtual void setContent(const QByteArray &content) = 0;
     virtual void setDate(const QByteArray &date) = 0;
     // The forum numbers its replies itself: the next name is this floor (0: the opening post).

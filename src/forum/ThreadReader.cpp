@@ -26,7 +26,7 @@ public:
         return ForumPages::pageCountCaption(ForumPages::pageCountText(m_body));
     }
     QString title() const override { return ForumPages::pageTitle(m_body); }
-    QByteArray openingPoster() const override { return ForumPages::openingPoster(m_body); }
+    QString openingPoster() const override { return Gbk::decode(ForumPages::openingPoster(m_body)); }
     QString forumName() const override { return {}; }
     void scan(ReplySink &sink) const override { scanReplies(splitPageLines(bytesView(m_body)), sink); }
 
@@ -63,16 +63,16 @@ public:
     int shownTotal() const override { return m_page.pageTotal; }
     QString countCaption() const override { return ForumPages::captionForTotal(m_page.pageTotal); }
     QString title() const override { return m_page.title; }
-    QByteArray openingPoster() const override
+    QString openingPoster() const override
     {
         for (const EngineReply &reply : m_page.replies) {
             if (reply.floor == 0)
-                return Gbk::encode(reply.author);
+                return reply.author;
         }
         // A forum that numbers no floors: the first page's first post.
         const bool numbered = std::any_of(m_page.replies.cbegin(), m_page.replies.cend(),
                                           [](const EngineReply &reply) { return reply.floor >= 0; });
-        return numbered || m_page.replies.empty() ? QByteArray() : Gbk::encode(m_page.replies.front().author);
+        return numbered || m_page.replies.empty() ? QString() : m_page.replies.front().author;
     }
     QString forumName() const override { return m_page.generator.isEmpty() ? m_engine.name : m_page.generator; }
     void scan(ReplySink &sink) const override
@@ -86,7 +86,7 @@ public:
                 sink.setForumFloor(reply.floor);
             if (!reply.postId.isEmpty())
                 sink.setPostId(reply.postId);
-            sink.setName(Gbk::encode(reply.author));
+            sink.setNameText(reply.author);
             sink.setContent(replyExcerpt(reply.text));
             sink.setDate(DateTimeText::toStorage(reply.time).toLatin1());
             sink.handOver();

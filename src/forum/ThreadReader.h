@@ -21,8 +21,8 @@ public:
     // The page-count caption the walk holds its total by ("页数共" and what the page says).
     virtual QString countCaption() const = 0;
     virtual QString title() const = 0;
-    // The thread's first poster, as the page names it (GBK); the first page alone knows.
-    virtual QByteArray openingPoster() const = 0;
+    // The thread's first poster, as the page names it; the first page alone knows.
+    virtual QString openingPoster() const = 0;
     // The forum's name and version where the page says it ("Discuz! X3.4"); empty for the archive pages.
     virtual QString forumName() const = 0;
     // Hands the page's replies to the sink, in order. The archive's scan may throw part-way, after handing

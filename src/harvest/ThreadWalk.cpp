@@ -35,6 +35,11 @@ class ThreadWalk::PageSink : public ReplySink
 public:
     explicit PageSink(ThreadWalk &walk) : m_walk(walk) {}
     void setName(const QByteArray &name) override { m_walk.setName(name); }
+    void setNameText(const QString &name) override
+    {
+        m_nameText = name;
+        m_walk.setName(Gbk::encode(name));
+    }
     void setContent(const QByteArray &content) override { m_walk.m_pending.content = content; }
     void setDate(const QByteArray &date) override { m_walk.m_pending.date = date; }
     // The next name rises to the forum's own floor.
@@ -54,11 +59,15 @@ public:
     {
         const PendingBytes &pending = m_walk.m_pending;
         // Without an open table the reply is stored the old way, which reports what is missing.
-        const StoredReply form = m_walk.m_replies.active() ? storedForm(pending) : StoredReply{};
+        StoredReply form = m_walk.m_replies.active() ? storedForm(pending) : StoredReply{};
+        // A name an engine decoded is stored as it reads, not through GBK.
+        if (!m_nameText.isNull() && m_walk.m_replies.active())
+            form.user = m_nameText;
         scanned.push_back({form, pending, m_walk.m_floorNo, Gbk::trimmed(pending.name).isEmpty(), m_forumFloor, m_postId});
         m_walk.m_pending = {};
         m_forumFloor = -1;
         m_postId.clear();
+        m_nameText = QString();
     }
     std::vector<ScannedReply> scanned;
 
@@ -66,6 +75,7 @@ private:
     ThreadWalk &m_walk;
     int m_forumFloor = -1;
     QString m_postId;
+    QString m_nameText; // null: the name is the pending bytes'
 };
 
 ThreadWalk::ThreadWalk(WalkHost &host, PageSource &pages, ADODataSet &replies, WalkStore &store, QObject *parent)

@@ -71,7 +71,7 @@ std::optional<Refusal> openThread(ThreadWalk &walk, WalkStore &store, const QStr
     // The opening poster is the first name on page 1; the thread's records know it when that page was not read.
     QString poster;
     if (pageRead == 1) {
-        poster = Gbk::decode(page->openingPoster());
+        poster = page->openingPoster();
     } else {
         try {
             poster = store.openingPoster(key);

@@ -673,6 +673,22 @@ private slots:
         QVERIFY(!m_run->host.lines.join(u'\n').contains("旧的编号"));
     }
 
+    // A name a forum writes with characters GBK lacks is stored as it reads (an engine decodes once, and names
+    // do not go through GBK): two such members stay two, and the thread's first poster reads whole.
+    void namesOutsideGbkAreStoredAsTheyRead()
+    {
+        QVERIFY(start({"--engine", "discuz", "--charset", "utf-8", "--total-replies", "3", "--replies", "10"}, false));
+        control("post?user=" + QUrl::toPercentEncoding("🍀小明") + "&text=" + QUrl::toPercentEncoding("参与"));
+        control("post?user=" + QUrl::toPercentEncoding("🌸小明") + "&text=" + QUrl::toPercentEncoding("参与"));
+        walk(m_forum->base() + "forum.php?mod=viewthread&tid=1");
+        QCOMPARE(m_run->errors, QStringList());
+        const QStringList rows = m_db->rows();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[3].section(u'|', 0, 1), QStringLiteral("4楼|🍀小明"));
+        QCOMPARE(rows[4].section(u'|', 0, 1), QStringLiteral("5楼|🌸小明"));
+        checkTable(rows);
+    }
+
 private:
     static void bothRuns()
     {
