@@ -19,6 +19,14 @@ QString head(const QString &charset, const QString &title)
 // The traditional edition (Big5) writes its notices in traditional characters.
 QString postMarkup(int tid, const Post &post, bool traditional)
 {
+    // viewthread_node.htm's branch for a deleted post kept in its place: its number and {lang post_deleted}.
+    if (post.deleted)
+        return QStringLiteral("<div id=\"post_%1\"><table id=\"pid%1\" summary=\"pid%1\" cellspacing=\"0\" cellpadding=\"0\">\n"
+                              "<tbody>\n<tr>\n<td class=\"pls\"></td>\n<td class=\"plc\">\n<div class=\"pi\">\n"
+                              "<strong><a>%2</a></strong>\n</div>\n<div class=\"pct\">%3</div>\n</td>\n</tr>\n"
+                              "<tr class=\"ad\">\n<td class=\"pls\"></td>\n<td class=\"plc\"></td>\n</tr>\n</tbody>\n</table></div>\n")
+            .arg(post.pid, post.floor,
+                 traditional ? QStringLiteral("無效樓層，該帖已經被刪除") : QStringLiteral("无效楼层，该帖已经被删除"));
     return QStringLiteral(
                "<div id=\"post_%1\"><table id=\"pid%1\" class=\"plhin\" summary=\"pid%1\" cellspacing=\"0\" cellpadding=\"0\">\n"
                "<tr><td class=\"pls\" rowspan=\"2\"><div id=\"favatar%1\" class=\"pls favatar\">\n"
@@ -150,6 +158,14 @@ QString stickyFloorLink(int number, bool traditional)
         .arg(traditional ? QStringLiteral("置頂回復") : QStringLiteral("置顶回复"),
              traditional ? QStringLiteral("來自") : QStringLiteral("来自"))
         .arg(number);
+}
+
+QString quote(const QString &pid, const QString &author, const QString &time, const QString &words)
+{
+    return QStringLiteral("<div class=\"quote\"><blockquote><font size=\"2\"><a href=\"forum.php?mod=redirect&amp;goto=findpost&amp;pid=%1"
+                          "&amp;ptid=1\" target=\"_blank\"><font color=\"#999999\">%2 发表于 %3</font></a></font><br />\n%4</blockquote>"
+                          "</div><br />\n")
+        .arg(pid, author, time, words);
 }
 
 } // namespace DiscuzMarkup

@@ -16,6 +16,7 @@ struct Post
     QString time;    // as the time's <em> holds it: "发表于 2012-3-4 12:34:56" or a relative time in a <span>
     QString message; // the post's message markup
     bool banned = false; // shown as banned in place of its message
+    bool deleted = false; // deleted where the thread keeps every post's place: its floor and a notice alone
 };
 
 // Page `page` of thread `tid`, `pageTotal` pages in all (no pager for one), declaring `charset` in its meta
@@ -35,6 +36,8 @@ QString loginPage(const QString &formhash, const QString &charset);
 QString securityPage(const QString &subject, const QString &message, const QString &charset);
 // The forum's edit note, as its editor adds it to a post's message.
 QString editNote(const QString &editor, const QString &time);
+// A quoted post at the start of a message, as discuzcode() writes [quote]: who wrote it and when, then its words.
+QString quote(const QString &pid, const QString &author, const QString &time, const QString &words);
 // The floor as the number link shows it: $postno's names for the first four, else the number.
 QString floorLink(int number, bool traditional);
 

@@ -67,7 +67,15 @@ struct Reply
     int number = 0;      // its floor (Discuz! X: kept when a post before it is deleted; 1 is the first post)
     bool edited = false; // edited since it was posted (Discuz! X adds its edit note)
     bool banned = false; // banned by a moderator (Discuz! X shows a notice in place of the message)
+    bool deletedInPlace = false; // deleted by a moderator where the thread keeps every post's place
+    int quotes = -1;             // the reply it quotes at its start (its index in the thread); -1 none
 };
+
+// A time as a quote's line writes it (dgmdate 'Y-n-j H:i').
+QString quotedTime(const QString &time)
+{
+    return QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm")).toString(QStringLiteral("yyyy-M-d HH:mm"));
+}
 
 // The reply a thread gets as its floor-th post, when the forum makes it up.
 Reply madeUpReply(int floor, bool traditional = false)
@@ -453,7 +461,13 @@ private:
                 const Reply &reply = m_replies.at(sticky ? -at - 1 : at);
                 const QString shown = QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
                                           .toString(QStringLiteral("yyyy-M-d HH:mm:ss"));
-                const QString message = (reply.edited ? DiscuzMarkup::editNote(reply.user, shown) : QString())
+                QString quoted;
+                if (reply.quotes >= 0) {
+                    const Reply &of = m_replies.at(reply.quotes);
+                    quoted = DiscuzMarkup::quote(QString::number(of.pid), of.user.toHtmlEscaped(), quotedTime(of.time),
+                                                 of.text.toHtmlEscaped());
+                }
+                const QString message = (reply.edited ? DiscuzMarkup::editNote(reply.user, shown) : QString()) + quoted
                     + reply.text.toHtmlEscaped();
                 const QString age = ageOf(reply.time);
                 posts.push_back({QString::number(reply.pid),
@@ -462,7 +476,7 @@ private:
                                  reply.user.toHtmlEscaped(),
                                  age.isEmpty() ? QStringLiteral("发表于 %1").arg(shown)
                                                : QStringLiteral("发表于 <span title=\"%1\">%2</span>").arg(shown, age),
-                                 message, reply.banned});
+                                 message, reply.banned, reply.deletedInPlace && !sticky});
             }
             response.body = discuzBytes(DiscuzMarkup::threadPage(1, page, pages, posts, m_settings.charset));
             ++m_servedPages;
@@ -508,7 +522,19 @@ private:
                 const QString time = QDateTime::fromString(reply.time, QStringLiteral("yyyy-MM-dd HH:mm"))
                                          .toString(QStringLiteral("yyyy-M-d HH:mm"));
                 const QString note = reply.edited ? QStringLiteral("本帖最后由 %1 于 %2 编辑 <br />\n").arg(reply.user, time) : QString();
-                DiscuzMarkup::Post post{QString(), QString(), reply.user.toHtmlEscaped(), time, note + reply.text.toHtmlEscaped()};
+                // archivermessage() strips the codes of a quote and keeps its words.
+                QString quoted;
+                if (reply.quotes >= 0) {
+                    const Reply &of = m_replies.at(reply.quotes);
+                    quoted = QStringLiteral("%1 发表于 %2<br />\n%3<br />\n<br />\n")
+                                 .arg(of.user.toHtmlEscaped(), quotedTime(of.time), of.text.toHtmlEscaped());
+                }
+                DiscuzMarkup::Post post{QString(), QString(), reply.user.toHtmlEscaped(), time,
+                                        note + quoted + reply.text.toHtmlEscaped()};
+                // A deleted post kept in its place (a rush-reply thread's) is an empty post to the archiver: an
+                // author line without a name or a time, an empty subject and message.
+                if (reply.deletedInPlace)
+                    post = DiscuzMarkup::Post{};
                 post.banned = reply.banned;
                 posts.push_back(post);
             }
@@ -551,9 +577,13 @@ private:
                 const int lou = reply.number - 1;
                 const QString pid = lou == 0 ? QStringLiteral("tpc") : QString::number(reply.pid);
                 // read.php puts shield('shield_del_article') in place of a post a manager deleted (ifshield 2).
-                const QString message = reply.banned
+                const QString quoted = reply.quotes >= 0
+                    ? PhpwindMarkup::quote(m_replies.at(reply.quotes).user.toHtmlEscaped() + u':'
+                                           + m_replies.at(reply.quotes).text.toHtmlEscaped())
+                    : QString();
+                const QString message = reply.banned || reply.deletedInPlace
                     ? QStringLiteral("<span style=\"color:black;background-color:#ffff66\">该主题已被管理员删除!</span>")
-                    : reply.text.toHtmlEscaped()
+                    : quoted + reply.text.toHtmlEscaped()
                         + (reply.edited ? PhpwindMarkup::editNote(pid, reply.user, reply.time) : QString());
                 const QString age = ageOf(reply.time);
                 return PhpwindMarkup::Post{pid, PhpwindMarkup::floorLink(lou), reply.user.toHtmlEscaped(), reply.time,
@@ -689,6 +719,8 @@ private:
                                          {QStringLiteral("text"), reply.text},
                                          {QStringLiteral("edited"), reply.edited},
                                          {QStringLiteral("banned"), reply.banned},
+                                         {QStringLiteral("deleted_in_place"), reply.deletedInPlace},
+                                         {QStringLiteral("quotes"), reply.quotes >= 0 ? QJsonValue(m_replies.at(reply.quotes).number) : QJsonValue()},
                                          {QStringLiteral("stuck"), reply.pid == m_pinnedPid}});
             }
             return QJsonDocument(QJsonObject{{QStringLiteral("engine"), m_settings.engine},
@@ -696,6 +728,14 @@ private:
                                              {QStringLiteral("postperpage"), m_settings.repliesPerPage},
                                              {QStringLiteral("posts"), posts}})
                 .toJson();
+        } else if (what == "quote" && floorExists && query.value("of").toInt() >= 0
+                   && query.value("of").toInt() < m_replies.size()) {
+            // The reply quotes another at its start, as the editor's 引用 writes it.
+            m_replies[floor].quotes = query.value("of").toInt();
+        } else if (what == "delete-in-place" && floorExists) {
+            // A moderator deletes the reply where the thread keeps every post's place (before Discuz! X counts
+            // visible posts): Discuz! X shows its floor and "无效楼层，该帖已经被删除"; PHPWind, read.php's shield.
+            m_replies[floor].deletedInPlace = true;
         } else if (what == "renumber") {
             // As Discuz! X does after a guest's first view of a page that holds a deleted post
             // (pre_forum_threaddisablepos): from now on the floors count the posts there are, so every post after a
