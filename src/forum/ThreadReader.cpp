@@ -61,6 +61,7 @@ public:
     {
     }
     int shownTotal() const override { return m_page.pageTotal; }
+    int knownTotal() const override { return m_page.pageTotal; }
     QString countCaption() const override { return ForumPages::captionForTotal(m_page.pageTotal); }
     QString title() const override { return m_page.title; }
     QString openingPoster() const override

@@ -18,8 +18,10 @@ public:
     virtual ~ThreadPage() = default;
     // The page total the page's own pager shows; 0 where it shows none that reads.
     virtual int shownTotal() const = 0;
-    // The page-count caption the walk holds its total by ("页数共" and what the page says).
+    // The page-count caption shown ("页数共" and what the page says); the archive pages' walk holds its total by it.
     virtual QString countCaption() const = 0;
+    // The page total as a number where the reader knows it as one (a forum engine's); 0: the caption says it.
+    virtual int knownTotal() const { return 0; }
     virtual QString title() const = 0;
     // The thread's first poster, as the page names it; the first page alone knows.
     virtual QString openingPoster() const = 0;

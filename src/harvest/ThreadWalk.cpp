@@ -102,13 +102,17 @@ std::optional<SavedWalk> ThreadWalk::progressToOffer()
     return saved;
 }
 
-void ThreadWalk::setPageCount(const QString &caption)
+void ThreadWalk::setPageCount(const QString &caption, int total)
 {
     m_pageCountCaption = caption;
-    try {
-        m_pageTotal = ForumPages::pageTotal(caption);
-    } catch (const AppError &) {
-        m_pageTotal = 0;
+    if (total > 0) {
+        m_pageTotal = total;
+    } else {
+        try {
+            m_pageTotal = ForumPages::pageTotal(caption);
+        } catch (const AppError &) {
+            m_pageTotal = 0;
+        }
     }
     m_host.showPageCount(caption);
 }
@@ -309,7 +313,7 @@ void ThreadWalk::walkPage()
             m_host.log(QStringLiteral("第%1页只有前面页上已存的回复，帖子到第%2页为止").arg(page).arg(page - 1));
             m_pageNo = page - 1;
             m_record.reset();
-            setPageCount(ForumPages::captionForTotal(page - 1));
+            setPageCount(ForumPages::captionForTotal(page - 1), page - 1);
             m_progress.total = page - 1;
             m_fetcher.dropAhead();
             m_host.showPending(m_pending);
@@ -355,7 +359,7 @@ bool ThreadWalk::moveBackFrom(int page, int newTotal)
     if (m_fetcher.pageAhead() != newTotal)
         m_fetcher.dropAhead();
     m_host.log(QStringLiteral("帖子现在只有%1页，从第%1页接着统计").arg(newTotal));
-    setPageCount(ForumPages::captionForTotal(newTotal));
+    setPageCount(ForumPages::captionForTotal(newTotal), newTotal);
     m_progress.total = newTotal;
     m_pageNo = newTotal;
     m_record.reset();
@@ -487,7 +491,7 @@ void ThreadWalk::takeNewerPageTotal(int newer)
         return;
     }
     if (known > 0 && newer > known) {
-        setPageCount(ForumPages::captionForTotal(newer));
+        setPageCount(ForumPages::captionForTotal(newer), newer);
         m_progress.total = newer;
     }
 }

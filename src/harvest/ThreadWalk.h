@@ -61,9 +61,10 @@ public:
     // The thread of an address as typed, read by the reader that knows the address.
     void setThread(const QString &address);
     const ThreadReader *reader() const { return m_reader.get(); }
-    // The page-count caption as read ("页数共" and the page's count text): the walk's page total, shown by
-    // the host. A caption whose total does not read ends a walk after its page, as it always has.
-    void setPageCount(const QString &caption);
+    // The page-count caption as read ("页数共" and the page's count text), shown by the host, and the page total
+    // where the page's reader knows it as a number (a forum engine's); without one the caption is the walk's total,
+    // and a caption whose total does not read ends a walk after its page, as it always has.
+    void setPageCount(const QString &caption, int total = 0);
     const QString &pageCountCaption() const { return m_pageCountCaption; }
     // The thread's saved progress, to offer going on from it; none when there is none or the database cannot
     // be read (the walk reports that when it stores). Progress whose rows are gone from the table is

@@ -99,7 +99,7 @@ std::optional<Refusal> openThread(ThreadWalk &walk, WalkStore &store, const QStr
         walk.reset();
         walk.setThread(reader);
     }
-    walk.setPageCount(caption);
+    walk.setPageCount(caption, page->knownTotal());
     if (faces.beforeQuestion)
         faces.beforeQuestion();
     if (const std::optional<SavedWalk> saved = walk.progressToOffer()) {
