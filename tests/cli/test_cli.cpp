@@ -974,6 +974,23 @@ private slots:
         QCOMPARE(db.rows(), madeRange(0, rowsKept - 1));
     }
 
+    // A forum engine's thread is one thread however it is spelt: a walk of it from another page's address, or a
+    // findpost link, is refused while one walks it.
+    void anEngineThreadIsWalkedByOneProcessAtATimeWhateverItsSpelling()
+    {
+        TempDatabase db;
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "400", "--replies", "10", "--delay-ms", "50"});
+        CliProcess first({"walk", forum.base() + "thread-1-1-1.html", "--db", db.path()});
+        QVERIFY(first.waitForError("正在统计第3页"));
+        for (const QString &spelling : {QStringLiteral("forum.php?mod=viewthread&tid=1&page=7"),
+                                        QStringLiteral("forum.php?mod=redirect&goto=findpost&ptid=1&pid=1020")}) {
+            const Outcome refused = runCli({"walk", forum.base() + spelling, "--db", db.path()});
+            QCOMPARE(refused.exitCode, 8);
+            QVERIFY2(refused.err.contains(QStringLiteral("正由另一个程序统计(vantorel-cli，进程 %1").arg(first.pid())),
+                     qPrintable(refused.err));
+        }
+    }
+
     void thePasswordNeverGoesOnTheCommandLine()
     {
         TempDatabase db;
