@@ -449,14 +449,20 @@ int WalkStore::adoptShownFloors(const QString &thread, bool firstPostIsOne)
     bindText(recorded.get(), 1, thread);
     if (sqlite3_step(recorded.get()) != SQLITE_ROW)
         return 0;
-    if (tableExists(db, "vantorel_numbering")) {
-        const Statement marked = prepare(db, "SELECT 1 FROM vantorel_numbering WHERE thread = ?");
-        bindText(marked.get(), 1, thread);
-        if (sqlite3_step(marked.get()) == SQLITE_ROW)
-            return 0;
-    }
+    const auto marked = [&] {
+        if (!tableExists(db, "vantorel_numbering"))
+            return false;
+        const Statement mark = prepare(db, "SELECT 1 FROM vantorel_numbering WHERE thread = ?");
+        bindText(mark.get(), 1, thread);
+        return sqlite3_step(mark.get()) == SQLITE_ROW;
+    };
+    if (marked())
+        return 0;
     int relabelled = 0;
     inTransaction(db, [&] {
+        // Asked again under the write lock: another program opening the thread meanwhile relabels it once only.
+        if (marked())
+            return;
         markShownFloors(thread);
         if (firstPostIsOne) {
             // `data` first, while its rows still hold the labels the records name.
