@@ -698,6 +698,32 @@ private slots:
         QCOMPARE(gridRows(w), everyRow);
     }
 
+    // A thread the forum renumbers after a deletion, walked again from the window: the rows keep their floors and
+    // the 楼层 tab says what the forum shows now beside each floor that moved.
+    void theFloorTabShowsAFloorTheForumNumbersAnew()
+    {
+        DemoForumProcess forum({"--engine", "discuz", "--total-replies", "25", "--replies", "10"});
+        QVERIFY(forum.running());
+        WindowFixture w;
+        QVERIFY(w.showAndActivate());
+        const QString thread = forum.base() + "forum.php?mod=viewthread&tid=1";
+        w.readPageCount(thread);
+        w.harvest();
+        forum.control("delete?floor=5");
+        forum.control("renumber");
+        forum.control("grow?n=1");
+        w.readPageCount(thread);
+        w.harvest();
+        QCOMPARE(w.db.rows(), discuzRows(26));
+        action(w, "StatsAction")->trigger();
+        auto *stats = w.form->findChild<StatsWindow *>("StatsWindow");
+        QVERIFY(stats);
+        stats->findChild<QLineEdit *>("FloorInput")->setText("21, 22, 26");
+        QTest::mouseClick(stats->findChild<QPushButton *>("FloorButton"), Qt::LeftButton);
+        QCOMPARE(viewColumn(stats->findChild<QTableView *>("FloorTable"), 0),
+                 (QStringList{"21楼", "22楼（论坛现在显示为 21楼）", "26楼（论坛现在显示为 25楼）"}));
+    }
+
     // A Discuz! X thread pasted from the browser: the box keeps the address as pasted, the log names the forum,
     // the rows carry the forum's own floors (one deleted before the walk), and so does the 楼层 tab.
     void aDiscuzThreadWithTheForumsOwnFloors()
