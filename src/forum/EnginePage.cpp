@@ -30,11 +30,12 @@ std::vector<HtmlDocument::Node> firstNodes(const HtmlDocument &document, const F
     return {};
 }
 
+// The first number in the text; -1 where it holds none.
 int firstNumber(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("[0-9]+"));
     const QRegularExpressionMatch matched = number.match(text);
-    return matched.hasMatch() ? matched.captured().toInt() : 0;
+    return matched.hasMatch() ? matched.captured().toInt() : -1;
 }
 
 } // namespace
@@ -115,11 +116,7 @@ QDateTime readTime(const QString &text, const QStringList &formats, const QDateT
 // its own count); -1 where it writes none.
 int floorLabel(const ForumEngine &engine, const QString &written)
 {
-    int number = -1;
-    if (engine.floorNames.contains(written))
-        number = engine.floorNames.value(written);
-    else if (static const QRegularExpression digits(QStringLiteral("[0-9]+")); written.contains(digits))
-        number = firstNumber(written);
+    const int number = engine.floorNames.contains(written) ? engine.floorNames.value(written) : firstNumber(written);
     if (number < 0)
         return -1;
     return number == engine.floorNumbersFrom ? 0 : number;
@@ -144,7 +141,7 @@ void dropCopiesAfterFirstPost(std::vector<EngineReply> &replies)
             break;
         ++end;
     }
-    if (end > 1 && !replies.empty())
+    if (end > 1)
         replies.erase(replies.begin() + 1, replies.begin() + qsizetype(end));
 }
 

@@ -34,7 +34,7 @@ std::function<WebPage()> ForumAccess::startGetPage(const QByteArray &address, co
 {
     auto page = std::make_shared<WebPage>();
     const BackgroundWait::Started started = queued(
-        [http = &m_http, address, cancel, page, failures = m_failures, failedBefore = m_failures->load()] {
+        [http = &m_http, address, cancel, page, failures = &m_failures, failedBefore = m_failures.load()] {
             if (failures->load() != failedBefore)
                 throw AppError(QStringLiteral("没有请求 %1：排在前面的请求失败了").arg(QString::fromUtf8(address)),
                                ErrorKind::Network);

@@ -9,7 +9,6 @@
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
-#include <memory>
 
 class HttpClient;
 
@@ -51,5 +50,5 @@ private:
 
     HttpClient &m_http;
     QThreadPool m_worker; // one thread: the transfers run in the order they were started
-    std::shared_ptr<std::atomic<int>> m_failures = std::make_shared<std::atomic<int>>(0); // transfers failed so far
+    std::atomic<int> m_failures{0}; // transfers failed so far
 };

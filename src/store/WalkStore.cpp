@@ -30,6 +30,16 @@ QByteArray withHeldCondition(const char *sql)
     return QByteArray(sql).replace("%HELD%", rowStillHeld);
 }
 
+// The number the forum showed a stored reply with when last read, where it moved since (NULL otherwise), as a
+// column of a query whose reply record key is `replyKey`.
+QByteArray shownNowColumn(sqlite3 *db, const char *replyKey)
+{
+    if (!tableExists(db, "vantorel_floor_moves"))
+        return "NULL";
+    return QByteArray("(SELECT m.floor FROM vantorel_floor_moves m WHERE m.reply = ") + replyKey
+        + " ORDER BY m.rowid DESC LIMIT 1)";
+}
+
 } // namespace
 
 QString threadKeyOfAddress(const QString &typed)
@@ -189,10 +199,7 @@ std::vector<KnownReply> WalkStore::knownReplies(const QString &thread)
     sqlite3 *db = databaseOf(m_connection);
     const bool postIds = columnExists(db, "vantorel_replies", "post_id");
     const QByteArray sql = QByteArray("SELECT id, page, position, floor_no, user, content, date, reply_rowid, ")
-        + (postIds ? "post_id" : "NULL") + ", "
-        + (tableExists(db, "vantorel_floor_moves")
-               ? "(SELECT m.floor FROM vantorel_floor_moves m WHERE m.reply = vantorel_replies.id ORDER BY m.rowid DESC LIMIT 1)"
-               : "NULL")
+        + (postIds ? "post_id" : "NULL") + ", " + shownNowColumn(db, "vantorel_replies.id")
         + " FROM vantorel_replies WHERE thread = ? ORDER BY id";
     const Statement rows = prepare(db, sql.constData());
     bindText(rows.get(), 1, thread);
@@ -325,25 +332,16 @@ bool WalkStore::recordEdit(qint64 replyId, const QString &newText)
     return true;
 }
 
-bool WalkStore::recordMove(qint64 replyId, int shownNow)
+void WalkStore::recordMove(qint64 replyId, int shownNow)
 {
     sqlite3 *db = databaseOf(m_connection);
     exec(db, "CREATE TABLE IF NOT EXISTS vantorel_floor_moves (reply INTEGER NOT NULL, floor INTEGER NOT NULL, "
              "seen TEXT NOT NULL)");
-    // What the forum showed last: the number of the last move recorded, else the one the reply was stored with.
-    const Statement last = prepare(db, "SELECT coalesce((SELECT floor FROM vantorel_floor_moves WHERE reply = ?1 "
-                                       "ORDER BY rowid DESC LIMIT 1), (SELECT position FROM vantorel_replies "
-                                       "WHERE id = ?1))");
-    sqlite3_bind_int64(last.get(), 1, replyId);
-    if (sqlite3_step(last.get()) == SQLITE_ROW && sqlite3_column_type(last.get(), 0) != SQLITE_NULL
-        && sqlite3_column_int(last.get(), 0) == shownNow)
-        return false;
     const Statement save = prepare(db, "INSERT INTO vantorel_floor_moves (reply, floor, seen) VALUES (?, ?, ?)");
     sqlite3_bind_int64(save.get(), 1, replyId);
     sqlite3_bind_int(save.get(), 2, shownNow);
     bindText(save.get(), 3, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     stepToEnd(db, save.get());
-    return true;
 }
 
 std::vector<PageRead> WalkStore::pageReads(const QString &thread)
@@ -568,10 +566,7 @@ std::vector<ForumFloor> WalkStore::forumFloors(const QString &thread)
     if (!tablesExist())
         return found;
     sqlite3 *db = databaseOf(m_connection);
-    const QByteArray shownNow = tableExists(db, "vantorel_floor_moves")
-        ? "(SELECT m.floor FROM vantorel_floor_moves m WHERE m.reply = r.id ORDER BY m.rowid DESC LIMIT 1)"
-        : "NULL";
-    const QByteArray sql = "SELECT r.label, r.user, r.content, r.date, r.position, " + shownNow
+    const QByteArray sql = "SELECT r.label, r.user, r.content, r.date, r.position, " + shownNowColumn(db, "r.id")
         + " FROM vantorel_replies r JOIN data d ON %HELD% WHERE (?1 = '' OR r.thread = ?1) AND r.position IS NOT NULL "
           "ORDER BY d.rowid";
     const Statement rows = prepare(db, withHeldCondition(sql.constData()));

@@ -108,7 +108,8 @@ struct PageWrite
     std::vector<KnownReply> replies; // replies new to the thread, in order; storing fills in id and rowId
     std::vector<QString> labels;     // their labels in `data`
     std::vector<std::pair<qint64, QString>> edits; // a stored reply's record key and the text the forum shows now
-    std::vector<std::pair<qint64, int>> moves;     // a stored reply's record key and the number the forum shows now
+    // A stored reply's record key and the number the forum shows now, where it differs from the one last recorded.
+    std::vector<std::pair<qint64, int>> moves;
     int pageRead = 0;                // the page these come from, read now; 0: none (its time is kept per page)
     bool empty() const
     {
@@ -198,7 +199,7 @@ private:
     bool m_tablesMade = false;
     qint64 recordReply(const QString &thread, const KnownReply &reply, const QString &label);
     bool recordEdit(qint64 replyId, const QString &newText);
-    bool recordMove(qint64 replyId, int shownNow);
+    void recordMove(qint64 replyId, int shownNow);
     // The thread's labels are the floors the forum shows (vantorel_numbering).
     void markShownFloors(const QString &thread);
 

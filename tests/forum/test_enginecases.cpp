@@ -26,7 +26,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
-#include <sqlite3.h>
 
 namespace {
 
@@ -96,27 +95,6 @@ QStringList tableFile(const QString &path)
     return rows;
 }
 
-// What a query of the database file gives, one row a line, columns tab-separated (read apart from the program).
-QStringList queried(const QString &databaseFile, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    QStringList rows;
-    if (sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                QStringList cells;
-                for (int c = 0; c < sqlite3_column_count(statement); ++c)
-                    cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)));
-                rows << cells.join(u'\t');
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
 // One run of the program over the database file: opening the thread at the address, then walking it (stopped as
 // a user stops it once the page stopAfter is stored, where that is given).
 QStringList walk(const TempDatabase &db, const QString &address, QStringList *log, int stopAfter = 0)
@@ -149,7 +127,7 @@ QStringList walk(const TempDatabase &db, const QString &address, QStringList *lo
     return errors;
 }
 
-const char *const dataTable = "SELECT \"楼层\", \"用户名\", \"回复内容\", \"回复日期\" FROM data ORDER BY rowid";
+const QString dataTable = QStringLiteral("SELECT \"楼层\", \"用户名\", \"回复内容\", \"回复日期\" FROM data ORDER BY rowid");
 
 } // namespace
 
@@ -190,7 +168,7 @@ private slots:
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n') + u'\n' + log.join(u'\n')));
         else
             QVERIFY2(errors.size() == 1 && errors.front().startsWith(failure), qPrintable(errors.join(u'\n')));
-        QCOMPARE(queried(db.path(), dataTable), tableFile(folder + u'/' + walk[QStringLiteral("expected")].toString()));
+        QCOMPARE(db.query(dataTable, u'\t'), tableFile(folder + u'/' + walk[QStringLiteral("expected")].toString()));
 
         // The same forum later: the walk goes on from where it stopped.
         const QJsonObject later = walk[QStringLiteral("later")].toObject();
@@ -199,12 +177,13 @@ private slots:
         QVERIFY(forum.control(QStringLiteral("serve?dir=") + later[QStringLiteral("serve")].toString()).startsWith("serving"));
         const QStringList laterErrors = ::walk(db, forum.base() + walk[QStringLiteral("address")].toString(), &log);
         QVERIFY2(laterErrors.isEmpty(), qPrintable(laterErrors.join(u'\n') + u'\n' + log.join(u'\n')));
-        QCOMPARE(queried(db.path(), dataTable), tableFile(folder + u'/' + later[QStringLiteral("expected")].toString()));
+        QCOMPARE(db.query(dataTable, u'\t'), tableFile(folder + u'/' + later[QStringLiteral("expected")].toString()));
         QStringList edits;
         for (const QJsonValue &edit : later[QStringLiteral("edits")].toArray())
             edits << edit.toArray()[0].toString() + u'\t' + edit.toArray()[1].toString();
-        QCOMPARE(queried(db.path(), "SELECT d.\"楼层\", e.new_content FROM vantorel_edits e JOIN vantorel_replies r ON r.id = e.reply "
-                                    "JOIN data d ON d.rowid = r.reply_rowid ORDER BY e.rowid"),
+        QCOMPARE(db.query("SELECT d.\"楼层\", e.new_content FROM vantorel_edits e JOIN vantorel_replies r ON r.id = e.reply "
+                          "JOIN data d ON d.rowid = r.reply_rowid ORDER BY e.rowid",
+                          u'\t'),
                  edits);
     }
 

@@ -20,7 +20,6 @@
 #include "store/WalkStore.h"
 
 #include <QTest>
-#include <sqlite3.h>
 #include <QUrl>
 #include <memory>
 
@@ -214,19 +213,6 @@ class TestThreadLife : public QObject
             if (floor.shownNow >= 0)
                 found << floor.label + u' ' + QString::number(floor.shownNow);
         }
-        return found;
-    }
-    QStringList queried(const char *sql) const
-    {
-        QStringList found;
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(m_db->path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        while (statement && sqlite3_step(statement) == SQLITE_ROW)
-            found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
         return found;
     }
     QStringList edits() const
@@ -640,7 +626,7 @@ private slots:
         walk(thread);
         checkTable(expected);
         QCOMPARE(floorsShownAnew(), moved);
-        QCOMPARE(queried("SELECT count(*) FROM vantorel_floor_moves"), QStringList{"6"});
+        QCOMPARE(m_db->query("SELECT count(*) FROM vantorel_floor_moves"), QStringList{"6"});
         QCOMPARE(m_run->errors, QStringList());
     }
 

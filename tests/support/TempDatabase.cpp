@@ -76,17 +76,22 @@ void TempDatabase::addReply(const QString &floor, const QString &user, const QSt
 
 QStringList TempDatabase::rows() const
 {
+    return query(QStringLiteral("SELECT * FROM data ORDER BY rowid"));
+}
+
+QStringList TempDatabase::query(const QString &sql, QChar separator) const
+{
     QStringList result;
     withConnection(path(), [&](sqlite3 *db) {
         sqlite3_stmt *select = nullptr;
-        check(db, sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY rowid", -1, &select, nullptr));
+        check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &select, nullptr));
         while (sqlite3_step(select) == SQLITE_ROW) {
             QStringList cells;
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < sqlite3_column_count(select); ++i) {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(select, i));
                 cells << (text ? QString::fromUtf8(text, sqlite3_column_bytes(select, i)) : QString());
             }
-            result << cells.join(u'|');
+            result << cells.join(separator);
         }
         sqlite3_finalize(select);
     });

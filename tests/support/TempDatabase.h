@@ -24,6 +24,8 @@ public:
     void addReply(const QString &floor, const QString &user, const QString &content, const QString &date) const;
     // Every row as "floor|user|content|date", in rowid order.
     QStringList rows() const;
+    // What a query gives, a row a line, its columns joined by the separator (NULL as an empty cell).
+    QStringList query(const QString &sql, QChar separator = u'|') const;
 
 private:
     explicit TempDatabase(const QString &folder) : m_folder(folder) {}

@@ -22,20 +22,13 @@ import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+sys.dont_write_bytecode = True  # no __pycache__ among the cases
+from demo_expected import gbk_excerpt  # noqa: E402  the 50 GBK bytes of 回复内容, one rule for every case
 
 
 def folded(text):
     return " ".join(text.split())
-
-
-def gbk_excerpt(text, width=50):
-    out = b""
-    for ch in text:
-        encoded = ch.encode("gbk", errors="replace")
-        if len(out) + len(encoded) > width:
-            break
-        out += encoded
-    return out.decode("gbk")
 
 
 def thread_page_text(bbcode):
